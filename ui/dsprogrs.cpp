@@ -1,0 +1,179 @@
+#include "dsprogrs.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Nearest integer, ties to even (the default rounding mode), held within 32 bits: a position
+// far beyond the maximum shows the largest percentage instead of a wrapped one.
+int32_t RoundHalfEven(long double value)
+{
+    const long double rounded = std::nearbyint(value);
+    if (rounded <= static_cast<long double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (rounded >= static_cast<long double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(rounded);
+}
+
+// One pixel wide segment of an axis-parallel path: colours `from`, leaves `to` out.
+void DrawSegment(QPainter& painter, QPoint from, QPoint to, const QColor& color)
+{
+    if (from == to)
+        return;
+    QPoint last = to;
+    if (from.y() == to.y())
+        last.rx() += to.x() > from.x() ? -1 : 1;
+    else
+        last.ry() += to.y() > from.y() ? -1 : 1;
+    // QRect::normalized() would treat a reversed rectangle as half-open: order the corners here.
+    const QPoint topLeft(std::min(from.x(), last.x()), std::min(from.y(), last.y()));
+    const QPoint bottomRight(std::max(from.x(), last.x()), std::max(from.y(), last.y()));
+    painter.fillRect(QRect(topLeft, bottomRight), color);
+}
+
+// Two segments: from `start` through `corner` to `end`.
+void DrawPath(QPainter& painter, QPoint start, QPoint corner, QPoint end, const QColor& color)
+{
+    DrawSegment(painter, start, corner, color);
+    DrawSegment(painter, corner, end, color);
+}
+
+// Columns x0..x1 and rows y0..y1, inclusive; nothing when either range is empty.
+void FillBlock(QPainter& painter, int x0, int x1, int y0, int y1, const QColor& color)
+{
+    if (x1 >= x0 && y1 >= y0)
+        painter.fillRect(QRect(QPoint(x0, y0), QPoint(x1, y1)), color);
+}
+
+}  // namespace
+
+TDSProgress::TDSProgress(QWidget* parent) : QWidget(parent)
+{
+    // Every pixel is ours: Qt need not clear the background before a paint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(150, 17);
+    Recalculate();
+}
+
+QColor TDSProgress::Color() const
+{
+    return palette().color(QPalette::Active, QPalette::Window);
+}
+
+void TDSProgress::setMax(int32_t value)
+{
+    if (value == max_)
+        return;
+    max_ = value;
+    if (Recalculate())
+        update();
+}
+
+void TDSProgress::setPosition(int32_t value)
+{
+    if (value == position_)
+        return;
+    position_ = value;
+    if (Recalculate())
+        Paint();
+}
+
+void TDSProgress::setProgressColor(xkt::TColor value)
+{
+    if (value == progressColor_)
+        return;
+    progressColor_ = value;
+    Paint();
+}
+
+void TDSProgress::setCaption(const QString& value)
+{
+    if (value == caption_)
+        return;
+    caption_ = value;
+    Paint();
+}
+
+bool TDSProgress::Recalculate()
+{
+    int32_t newPercent = 0;
+    int32_t newBarWidth = 0;
+    if (max_ != 0) {
+        // long double is the 80-bit extended format on x86-64; each product is rounded to it
+        // before the rounding to an integer.
+        const long double quotient = static_cast<long double>(position_) / static_cast<long double>(max_);
+        const long double percent = quotient * 100.0L;
+        const long double barWidth = quotient * static_cast<long double>(width() - 1);
+        newPercent = RoundHalfEven(percent);
+        newBarWidth = RoundHalfEven(barWidth);
+    }
+    if (newPercent == percent_ && newBarWidth == barWidth_)
+        return false;
+    percent_ = newPercent;
+    barWidth_ = newBarWidth;
+    return true;
+}
+
+void TDSProgress::Paint()
+{
+    repaint();
+}
+
+QString TDSProgress::DisplayText() const
+{
+    const QString percent = QString::number(percent_) + QLatin1Char('%');
+    if (caption_.isEmpty())
+        return percent;
+    return caption_ + QLatin1String("   ") + percent;
+}
+
+QImage TDSProgress::RenderBitmap() const
+{
+    const int w = width();
+    const int h = height();
+    if (w <= 0 || h <= 0)
+        return QImage();
+
+    const qreal ratio = devicePixelRatioF();
+    QImage image(qRound(w * ratio), qRound(h * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    // Fonts given in points come out as on the control's own window.
+    image.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    image.fill(Qt::black);
+
+    const QPalette& colors = palette();
+    QPainter painter(&image);
+    painter.setFont(font());
+
+    FillBlock(painter, 0, w - 2, 0, h - 2, Color());
+    if (barWidth_ > 0)
+        FillBlock(painter, 0, std::min(barWidth_, w) - 1, 0, h - 3, xkt::ResolveColor(progressColor_, colors));
+
+    // Sunken frame: shadow top and left, highlight bottom and right, face just inside them.
+    DrawPath(painter, QPoint(0, h - 1), QPoint(0, 0), QPoint(w - 1, 0), xkt::ResolveColor(xkt::clBtnShadow, colors));
+    DrawPath(painter, QPoint(w - 1, 0), QPoint(w - 1, h - 1), QPoint(0, h - 1),
+             xkt::ResolveColor(xkt::clBtnHighlight, colors));
+    DrawPath(painter, QPoint(1, h - 2), QPoint(w - 2, h - 2), QPoint(w - 2, 1), xkt::ResolveColor(xkt::clBtnFace, colors));
+
+    // The first character cell's top-left corner sits at (3, 1); the background stays as drawn.
+    painter.setPen(colors.color(QPalette::Active, QPalette::WindowText));
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.drawText(QPoint(3, 1 + painter.fontMetrics().ascent()), DisplayText());
+    painter.end();
+    return image;
+}
+
+void TDSProgress::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), RenderBitmap());
+    ++paintCount_;
+}
