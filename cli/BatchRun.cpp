@@ -1,0 +1,143 @@
+#include "BatchRun.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <ostream>
+
+#include "LineFile.h"
+#include "SystemErrors.h"
+
+namespace xkt::cli {
+
+void SummaryObserver::SectionStarted(Channel channel, const std::string& fileName) {
+    Tally& t = tallies_[Index(channel)];
+    t.matched = true;
+    t.fileName = fileName;
+    ++t.sections;
+    t.leftOpen = false;
+}
+
+void SummaryObserver::LineCopied(Channel channel) { ++tallies_[Index(channel)].linesAppended; }
+
+void SummaryObserver::SectionCompleted(Channel channel) {
+    ++tallies_[Index(channel)].linesAppended;  // the separator
+}
+
+void SummaryObserver::SectionLeftOpen(Channel channel) { tallies_[Index(channel)].leftOpen = true; }
+
+std::string ShownOutputName(const std::string& shownInput, const std::string& fileName) {
+    if (fileName.empty()) return "standard output";
+    if (fileName[0] == '/') return fileName;
+    const size_t slash = shownInput.rfind('/');
+    if (slash == std::string::npos) return fileName;
+    return shownInput.substr(0, slash + 1) + fileName;
+}
+
+std::string FormatSummary(const std::string& shownInput, const SummaryObserver& observer) {
+    std::string text;
+    for (Channel channel : {Channel::RegisterListing, Channel::NvRamDump, Channel::NvRamTextListing}) {
+        const SummaryObserver::Tally& t = observer.Of(channel);
+        if (!t.matched) continue;
+        text += shownInput + " -> " + ShownOutputName(shownInput, t.fileName) + ": " +
+                std::to_string(t.sections) + (t.sections == 1 ? " section, " : " sections, ") +
+                std::to_string(t.linesAppended) +
+                (t.linesAppended == 1 ? " line appended" : " lines appended");
+        if (t.leftOpen) text += ", the last section still open at the end of the input";
+        text += '\n';
+    }
+    if (text.empty()) text = shownInput + " -> nothing appended\n";
+    return text;
+}
+
+std::string FormatErrorLine(const std::string& shownInput, const std::string& message) {
+    return shownInput + ": " + message + ".\n";
+}
+
+namespace {
+
+// The start directory, to resolve relative inputs against and to return to at the end.
+class StartDirectory {
+public:
+    StartDirectory() {
+        // Sized by the C library, so that no length limit of ours applies.
+        if (char* cwd = getcwd(nullptr, 0)) {
+            path_ = cwd;
+            std::free(cwd);
+        } else {
+            pathError_ = errno;
+        }
+        fd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~StartDirectory() {
+        if (fd_ >= 0) {
+            (void)!fchdir(fd_);
+            close(fd_);
+        }
+    }
+    StartDirectory(const StartDirectory&) = delete;
+    StartDirectory& operator=(const StartDirectory&) = delete;
+
+    // `input` made absolute. Raises when it is relative and the start directory has no name.
+    std::string Absolute(const std::string& input) const {
+        if (!input.empty() && input[0] == '/') return input;
+        if (path_.empty()) ThrowSystemError(pathError_, input);
+        return (path_ == "/" ? path_ : path_ + "/") + input;
+    }
+
+private:
+    std::string path_;
+    int pathError_ = 0;
+    int fd_ = -1;
+};
+
+// Makes the folder of `absoluteInput` current. When it cannot be entered, the input itself
+// is opened first, so that an input that cannot be read is reported as the run would
+// report it; an input that can be read beside a folder that cannot be entered fails with
+// the folder's error rather than send its outputs elsewhere.
+void EnterFolderOf(const std::string& absoluteInput) {
+    const size_t slash = absoluteInput.rfind('/');
+    const std::string folder = slash == 0 ? "/" : absoluteInput.substr(0, slash);
+    if (chdir(folder.c_str()) == 0) return;
+    const int err = errno;
+    LineFile probe;
+    probe.BindFileName(absoluteInput);
+    probe.OpenForReading();
+    probe.CloseLineFile();
+    ThrowSystemError(err, folder);
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& inputs, const ExtractionSettings& settings,
+             ProgressReporter& progress, std::ostream& err, bool summaries) {
+    const StartDirectory start;
+    int status = 0;
+    for (const std::string& input : inputs) {
+        SummaryObserver observer;
+        bool failed = false;
+        std::string failure;
+        try {
+            const std::string absolute = start.Absolute(input);
+            EnterFolderOf(absolute);
+            RunAnalysis(absolute, settings, progress, &observer);
+        } catch (const std::exception& e) {
+            failed = true;
+            failure = e.what();
+        }
+        progress.Close();
+        if (failed) {
+            err << FormatErrorLine(input, failure);
+            status = 1;
+        } else if (summaries) {
+            err << FormatSummary(input, observer);
+        }
+        err.flush();
+    }
+    return status;
+}
+
+}  // namespace xkt::cli

@@ -1,0 +1,60 @@
+// One batch: every input analysed in turn, each followed by its summary or its error line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "Analysis.h"
+#include "ExtractionSettings.h"
+#include "ProgressReporter.h"
+
+namespace xkt::cli {
+
+// Tallies what one run appends, channel by channel, from what the run tells its observer.
+class SummaryObserver final : public SectionObserver {
+public:
+    struct Tally {
+        bool matched = false;       // at least one section started
+        std::string fileName;       // as handed to the file system; empty: standard output
+        int32_t sections = 0;
+        int64_t linesAppended = 0;  // copied lines and separators
+        bool leftOpen = false;      // the last section was open when the input ended
+    };
+
+    void SectionStarted(Channel channel, const std::string& fileName) override;
+    void LineCopied(Channel channel) override;
+    void SectionCompleted(Channel channel) override;
+    void SectionLeftOpen(Channel channel) override;
+
+    const Tally& Of(Channel channel) const { return tallies_[Index(channel)]; }
+
+private:
+    static size_t Index(Channel channel) { return static_cast<size_t>(channel) - 1; }
+    std::array<Tally, 3> tallies_;
+};
+
+// How the summary names an output: an empty name is standard output, an absolute one is
+// shown as it is, a relative one is put in the folder of `shownInput` (the input as given).
+std::string ShownOutputName(const std::string& shownInput, const std::string& fileName);
+
+// One line per channel that matched, in channel order, or one line saying that nothing was
+// appended: "INPUT -> REGISTR.TXT: 2 sections, 41 lines appended".
+std::string FormatSummary(const std::string& shownInput, const SummaryObserver& observer);
+
+// "INPUT: " and the message with the full stop that the window's error box adds.
+std::string FormatErrorLine(const std::string& shownInput, const std::string& message);
+
+// Analyses `inputs` in turn, as the window's command does after a choice: each input's
+// name is made absolute against the current directory at the call, its folder becomes the
+// current directory (so relative output names land beside it) and RunAnalysis runs with
+// `progress`, which is closed after every input. A failure is written to `err` as one
+// line and the next input follows; with `summaries`, every analysed input gets its summary
+// on `err`. The current directory is the one at the call again on return.
+// Returns the exit status: 0 when every input was analysed, 1 when any failed.
+int RunBatch(const std::vector<std::string>& inputs, const ExtractionSettings& settings,
+             ProgressReporter& progress, std::ostream& err, bool summaries);
+
+}  // namespace xkt::cli

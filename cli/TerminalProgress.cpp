@@ -1,0 +1,69 @@
+#include "TerminalProgress.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <ostream>
+
+namespace xkt::cli {
+
+const char* const TerminalProgress::kCaption = "Analyzov\xC3\xA1no - ";
+
+int32_t ProgressPercent(int32_t position, int32_t maximum) {
+    if (maximum == 0) return 0;
+    // Same rounding as the window's bar: extended quotient, then to nearest, ties to even
+    // (the default rounding mode, which nearbyint honours).
+    const long double q = static_cast<long double>(position) / static_cast<long double>(maximum);
+    const long double percent = std::nearbyint(q * 100.0L);
+    if (percent >= static_cast<long double>(INT32_MAX)) return INT32_MAX;
+    if (percent <= static_cast<long double>(INT32_MIN)) return INT32_MIN;
+    return static_cast<int32_t>(percent);
+}
+
+void TerminalProgress::SetMaximum(int32_t lineCount) {
+    maximum_ = lineCount;
+    if (shown_) Draw();
+}
+
+void TerminalProgress::Show() {
+    shown_ = true;
+    Draw();
+}
+
+void TerminalProgress::SetPosition(int32_t lineNumber) {
+    position_ = lineNumber;
+    if (shown_) Draw();
+}
+
+void TerminalProgress::Close() {
+    if (drawnColumns_ > 0) {
+        out_ << '\r' << std::string(drawnColumns_, ' ') << '\r';
+        out_.flush();
+    }
+    shown_ = false;
+    drawnColumns_ = 0;
+    position_ = 0;
+}
+
+void TerminalProgress::Draw() {
+    const int32_t percent = ProgressPercent(position_, maximum_);
+    if (drawnColumns_ > 0 && percent == drawnPercent_) return;
+
+    const std::string text = std::string(kCaption) + "   " + std::to_string(percent) + "%";
+    size_t columns = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++columns;  // one column per UTF-8 character
+    out_ << '\r' << text;
+    // A shorter text than the one before leaves no digits of it behind.
+    if (columns < drawnColumns_) out_ << std::string(drawnColumns_ - columns, ' ');
+    out_.flush();
+    drawnPercent_ = percent;
+    if (columns > drawnColumns_) drawnColumns_ = columns;
+}
+
+bool WantsTerminalProgress(bool quiet, bool sectionsToStandardOutput) {
+    if (quiet || !isatty(STDERR_FILENO)) return false;
+    return !(sectionsToStandardOutput && isatty(STDOUT_FILENO));
+}
+
+}  // namespace xkt::cli

@@ -1,0 +1,52 @@
+// xktcut-batch: the analysis of XKTCut for whole folders of captures, without a window.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "BatchOptions.h"
+#include "BatchRun.h"
+#include "BatchSettings.h"
+#include "TerminalProgress.h"
+
+int main(int argc, char** argv) {
+    using namespace xkt::cli;
+
+    const ParsedCommandLine command =
+        ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    switch (command.action) {
+    case ParsedCommandLine::Action::Help:
+        std::cout << HelpText() << std::flush;
+        return std::cout ? 0 : 1;
+    case ParsedCommandLine::Action::Version:
+        std::cout << VersionText() << std::flush;
+        return std::cout ? 0 : 1;
+    case ParsedCommandLine::Action::UsageError:
+        std::cerr << kProgramName << ": " << command.error << "\nTry '" << kProgramName
+                  << " --help'.\n";
+        return 2;
+    case ParsedCommandLine::Action::Run:
+        break;
+    }
+
+    xkt::ExtractionSettings settings;
+    try {
+        settings = LoadBatchSettings(command.options);
+    } catch (const SettingsFileError& e) {
+        std::cerr << kProgramName << ": " << e.what() << '\n';
+        return 2;
+    }
+
+    bool sectionsToStandardOutput = false;
+    for (xkt::Channel c : xkt::kTestOrder)
+        if (settings[c].outputFileName.empty()) sectionsToStandardOutput = true;
+
+    // Sections with an empty output name go to our standard output, which LineFile
+    // leaves available unless told otherwise.
+    TerminalProgress terminal(std::cerr);
+    xkt::NullProgressReporter silent;
+    xkt::ProgressReporter& progress =
+        WantsTerminalProgress(command.options.quiet, sectionsToStandardOutput)
+            ? static_cast<xkt::ProgressReporter&>(terminal)
+            : silent;
+    return RunBatch(command.options.inputs, settings, progress, std::cerr, !command.options.quiet);
+}

@@ -1,0 +1,107 @@
+#include "CommandRunner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "TempDir.h"
+
+namespace xkt::test {
+
+namespace {
+
+int OpenOrDie(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    return fd;
+}
+
+// Reads the terminal's master side until every copy of the other side is closed.
+std::string DrainTerminal(int master) {
+    std::string bytes;
+    char buf[4096];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) {
+            bytes.append(buf, static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // EIO: the child has gone
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
+                         const CommandSetup& setup) {
+    TempDir capture;
+    const std::string outPath = capture / "stdout";
+    const std::string errPath = capture / "stderr";
+    const int outFd = OpenOrDie(outPath, O_WRONLY | O_CREAT | O_TRUNC);
+    const int errFd = OpenOrDie(errPath, O_WRONLY | O_CREAT | O_TRUNC);
+    const int nullFd = OpenOrDie("/dev/null", O_RDONLY);
+
+    int master = -1, slave = -1;
+    const bool terminal = setup.stderrOnTerminal || setup.stdoutOnTerminal;
+    if (terminal) {
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        termios t;
+        tcgetattr(slave, &t);
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // bytes pass unchanged, no CR added
+        tcsetattr(slave, TCSANOW, &t);
+    }
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (!setup.workingDir.empty() && chdir(setup.workingDir.c_str()) != 0) _exit(126);
+        for (const auto& [name, value] : setup.env) setenv(name.c_str(), value.c_str(), 1);
+        dup2(nullFd, STDIN_FILENO);
+        dup2(setup.stdoutOnTerminal ? slave : outFd, STDOUT_FILENO);
+        dup2(setup.stderrOnTerminal ? slave : errFd, STDERR_FILENO);
+        if (slave >= 0) close(slave);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+
+    close(nullFd);
+    close(outFd);
+    close(errFd);
+    CommandResult result;
+    if (terminal) {
+        close(slave);
+        result.terminal = DrainTerminal(master);
+        close(master);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadWholeFile(outPath);
+    result.err = ReadWholeFile(errPath);
+    return result;
+}
+
+}  // namespace xkt::test

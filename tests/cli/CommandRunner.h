@@ -1,0 +1,28 @@
+// Runs the built xktcut-batch as a child process and collects what it leaves behind.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace xkt::test {
+
+struct CommandSetup {
+    std::string workingDir;                                  // empty: this process's
+    std::vector<std::pair<std::string, std::string>> env;    // set in the child
+    bool stderrOnTerminal = false;  // standard error on a pseudo-terminal
+    bool stdoutOnTerminal = false;  // standard output on the same one
+};
+
+struct CommandResult {
+    int exitStatus = -1;    // -1 when the child did not exit normally
+    std::string out;        // standard output, when not on the terminal
+    std::string err;        // standard error, when not on the terminal
+    std::string terminal;   // what reached the terminal, bytes unchanged
+};
+
+// Runs `program` with `args`; standard input is /dev/null.
+CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
+                         const CommandSetup& setup = {});
+
+}  // namespace xkt::test
