@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <random>
 #include <system_error>
 
 namespace xkt {
@@ -101,10 +100,11 @@ void WriteAll(int fd, const std::string& bytes, const std::string& path) {
 class TemporaryFile {
 public:
     TemporaryFile(const std::string& dir, const std::string& base, mode_t mode) {
-        std::random_device random;
+        // O_EXCL makes the name ours; the counter only has to move past leftovers.
+        static unsigned serial = 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
             path_ = dir + "/." + base + ".tmp-" + std::to_string(getpid()) + "-" +
-                    std::to_string(random());
+                    std::to_string(serial++);
             fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (fd_ >= 0) return;
             if (errno != EEXIST) ThrowErrno("cannot create " + path_);

@@ -1,5 +1,6 @@
 #include "FormStorage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -288,6 +289,20 @@ TEST_F(FormStorageTest, NothingHappensBeforeTheFirstRestore) {
     EXPECT_FALSE(test::PathExists(dir_ / "sub"));
     EXPECT_FALSE(storage.restored());
     EXPECT_FALSE(storage.saved());
+}
+
+TEST_F(FormStorageTest, NeverShownLeavesAnExistingFileAndItsDateAlone) {
+    const std::string bytes = "[ValueSave]\r\nEdit1_Text=kept\r\n";
+    WriteWholeFile(path_, bytes);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), old, 0), 0);
+    storage_.SaveSettings(false);
+    storage_.SaveSettings(true);
+    storage_.SaveAtEnd();
+    struct stat st {};
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(ReadWholeFile(path_), bytes);
 }
 
 TEST_F(FormStorageTest, EndOfProgramSavesOnlyWhatWasRestoredAndNotSaved) {
