@@ -1,18 +1,42 @@
 // Line-oriented text files: the layer through which the analysis reads its input and
-// writes its outputs.
+// writes its outputs (spec Part 1.3, Linux choices in PORTING.md).
 //
-// Text model of an input: its content is its bytes up to the first 0x1A (Ctrl-Z) or the
-// physical end. A line end is CR, or CR LF; an LF not preceded by CR is an ordinary byte.
-// A line holds any byte but CR and 0x1A; a final line end adds no empty line.
-// Every written line ends in CR LF. Every system read and write moves at most 128 bytes:
-// a disk file receives its data in blocks of exactly 128 bytes while lines are written and
-// the rest at CloseLineFile; a character device receives each line as it is written.
+// Reading. The content of an input is its bytes up to the first 0x1A (Ctrl-Z) or the
+// physical end (a read that returns no bytes), which behaves as a 0x1A at that place;
+// nothing after it is ever read. A line end is CR, together with an LF that immediately
+// follows it; an LF not preceded by CR is an ordinary byte. A line is the bytes up to the
+// next line end or the end of the content: any byte but CR and 0x1A, 0x00 included. A file
+// has as many lines as line ends, plus one when bytes follow the last line end, so a final
+// CR LF adds no empty line and empty content has no lines. The 128-byte buffer is refilled
+// by one read only when a byte is needed and none is left; AtEndOfFile's refill of an empty
+// buffer is the only read ahead. A CR is consumed, then the byte after it is looked at
+// (refilling if need be) and consumed when it is an LF. 0x1A is never consumed.
 //
-// Every failure raises EInOutError with a Windows-numbered code (see InOutError.h).
-// Between the LineFiles of one process a file (device and inode) is shared as on Windows:
-// a reader admits other writers but no other reader, a writer admits readers only, and an
-// appender (read and write access) admits readers only while no one may read it
-// alongside another reader. A conflicting open fails with code 32 before it changes the file.
+// Writing. Every written line is its bytes, unchanged, then CR LF. Bytes go through the
+// 128-byte buffer, which is written out by one write the moment it holds 128 bytes, so a
+// disk file receives blocks of exactly 128 bytes while lines are written and the rest at
+// CloseLineFile. A character device (the line-end flag) also gets the buffer after each
+// line. A write that fails raises; its bytes are dropped and the file stays open.
+//
+// Opening. OpenForReading opens an existing file (a folder is refused with 5).
+// CreateForWriting creates or empties the file; OpenForAppending opens an existing one,
+// cuts it at the first 0x1A among its last 128 bytes and writes at its end. A regular file
+// without any write permission bit is refused for writing with 5, also for root. An
+// empty name is the standard stream: standard input for reading, standard output for the
+// two writing opens (never closed by this layer; 105 when SetStandardOutputAvailable(false)
+// was called or the descriptor is not open; 6 for standard input in that case). Opening an
+// open LineFile first closes it as CloseLineFile does. An open that fails leaves the
+// LineFile closed, holding no descriptor and with the file unchanged.
+//
+// Sharing. Opens of one regular file (device and inode) are admitted as by Windows'
+// CreateFile: reading takes access read and shares write, creating takes write and shares
+// read, appending takes read and write and shares read; a conflicting open fails with 32
+// before it changes the file. Between processes, open-file-description locks enforce what
+// they can (FileShareTable.h says what they cannot).
+//
+// Failures raise EInOutError with a Windows code (SystemErrors.h maps errno). Misuse:
+// opening an unbound LineFile 102; closing or writing a closed one 103; reading or the end
+// test on one not open for reading 104; writing one open for reading 105.
 #pragma once
 
 #include <cstddef>
@@ -32,13 +56,15 @@ public:
     LineFile(const LineFile&) = delete;
     LineFile& operator=(const LineFile&) = delete;
 
-    // Sets the name (file-system bytes) and the mode closed; touches no file. The caller
-    // closes an open LineFile before binding it again.
+    // Sets the name (file-system bytes, any length: the system judges it) and the mode
+    // closed, and empties the buffer. The caller closes an open LineFile first; one still
+    // open is closed as by the destructor (buffer written out, errors ignored).
     void BindFileName(std::string name);
-    // Opens the existing file for reading from its first byte.
+    // Opens the existing file for reading from its first byte. Missing: 2 (3 when its
+    // folder is missing too); a folder: 5; shared in conflict: 32.
     void OpenForReading();
-    // Creates the file, or empties it, and opens it for writing at offset 0. An empty name
-    // is the process's standard output (code 105 where there is none).
+    // Creates the file, or empties it (after the sharing check), and opens it for writing
+    // at offset 0. An empty name is the process's standard output (105 where there is none).
     void CreateForWriting();
     // Opens the existing file for writing at its end, after cutting a 0x1A found among
     // its last 128 bytes (and everything after it).
@@ -59,31 +85,35 @@ public:
     Mode mode() const { return mode_; }
     const std::string& name() const { return name_; }
 
-    // Whether this process has a standard output that an empty output name can write to.
-    // A windowed program has none: it sets this to false, and such an open fails with 105.
+    // Whether this process has standard streams that an empty name can stand for. A
+    // windowed program has none: it sets this to false, and such an open fails with 105
+    // (writing) or 6 (reading).
     static void SetStandardOutputAvailable(bool available);
 
 private:
-    void Open(Mode mode, bool append);
-    void Refill();
-    void FlushBuffer();
-    void ReleaseHandle();  // closes the descriptor, unregisters it; never throws
+    void OpenStandardStream(Mode mode);
+    void OpenNamed(Mode mode, bool append);
+    bool Refill();              // false at the physical end
+    void FlushBuffer();         // writes buf_[0, pos_); the bytes are dropped when it fails
+    int ReleaseDescriptor();    // closes; the errno of a failed close or 0; never throws
+    void CloseQuietly();        // what the destructor does: write out, ignore errors, close
 
     std::string name_;
     bool bound_ = false;
     Mode mode_ = Mode::Closed;
     int fd_ = -1;
-    bool ownsFd_ = false;       // false for the standard output
+    bool ownsFd_ = false;       // false for the standard streams
     bool lineEndFlush_ = false; // character devices get every line at once
-    bool physicalEnd_ = false;
-    size_t pos_ = 0;            // next byte in buf_
+    bool physicalEnd_ = false;  // a read returned no bytes: behaves as a 0x1A at pos_
+    size_t pos_ = 0;            // next byte in buf_ (reading), bytes held (writing)
     size_t end_ = 0;            // valid bytes in buf_ while reading
     long shareToken_ = -1;      // this open's entry in the process's share table
     char buf_[kBufferSize];
 };
 
-// True when `name` names an existing entry that is not a folder, found by looking it up
-// in its folder without opening it.
+// True when `name` names an existing entry that is not a folder, found by stat(2) without
+// opening it: a symbolic link counts as what it points to (a dangling one is absent), a
+// file that may not be read counts as present. An empty name or one with a NUL is absent.
 bool FileNameExists(const std::string& name);
 
 }  // namespace xkt

@@ -1,0 +1,37 @@
+// The one mapping from Linux error numbers to the Windows codes that EInOutError carries.
+#pragma once
+
+#include <string>
+
+namespace xkt {
+
+// The Windows code for the failure `err` (an errno value) of a call on the file `name`.
+//
+//   ENOENT                          2 "File not found" when the name's folder exists,
+//                                   3 "Invalid filename" when it does not
+//   ENOTDIR                         3
+//   EMFILE, ENFILE                  4 "Too many open files"
+//   EACCES, EPERM, EISDIR, EROFS    5 "File access denied"
+//   ENOMEM                          8    ERROR_NOT_ENOUGH_MEMORY
+//   EBADF                           6    ERROR_INVALID_HANDLE
+//   ETXTBSY                         32   ERROR_SHARING_VIOLATION (a running program's file)
+//   EAGAIN                          33   ERROR_LOCK_VIOLATION (a mandatory lock)
+//   ENOSYS, EOPNOTSUPP              50   ERROR_NOT_SUPPORTED
+//   ENXIO, ENODEV                   55   ERROR_DEV_NOT_EXIST
+//   EPIPE                           109  ERROR_BROKEN_PIPE
+//   ENOSPC, EDQUOT                  112  ERROR_DISK_FULL
+//   EILSEQ, EINVAL                  123  ERROR_INVALID_NAME
+//   EBUSY                           170  ERROR_BUSY
+//   ENAMETOOLONG                    206  ERROR_FILENAME_EXCED_RANGE
+//   EFBIG, EOVERFLOW                223  ERROR_FILE_TOO_LARGE
+//   EIO                             1117 ERROR_IO_DEVICE
+//   ELOOP                           1921 ERROR_CANT_RESOLVE_FILENAME
+//   anything else                   31   ERROR_GEN_FAILURE
+//
+// `name` is used only for ENOENT; pass the empty string where no name is involved.
+int WindowsErrorCode(int err, const std::string& name);
+
+// Raises EInOutError with WindowsErrorCode(err, name).
+[[noreturn]] void ThrowSystemError(int err, const std::string& name);
+
+}  // namespace xkt

@@ -1,0 +1,486 @@
+// The line-oriented file layer's reading, writing, appending and closing (spec Part 1.3).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "LineFileTestSupport.h"
+
+namespace xkt::test {
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+
+// ---- The text model -----------------------------------------------------------------
+
+struct LineCase {
+    const char* what;
+    std::string bytes;
+    Lines lines;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+
+class LineModelTest : public LineFileTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineModelTest, ReadsTheLinesOfTheTextModel) {
+    const LineCase& c = GetParam();
+    EXPECT_EQ(ReadLines(MakeFile("in.txt", c.bytes)), c.lines);
+}
+
+const std::string k127(127, 'x');
+const std::string k128(128, 'y');
+
+INSTANTIATE_TEST_SUITE_P(
+    Spec, LineModelTest,
+    ::testing::Values(
+        LineCase{"empty file", "", {}},
+        LineCase{"Ctrl-Z first", "\x1A" "A\r\n", {}},
+        LineCase{"CR LF after each line", "A\r\nB\r\n", {"A", "B"}},
+        LineCase{"no line end after the last", "A\r\nB", {"A", "B"}},
+        LineCase{"two line ends at the end", "A\r\n\r\n", {"A", ""}},
+        LineCase{"CR LF alone", "\r\n", {""}},
+        LineCase{"CR alone", "\r", {""}},
+        LineCase{"CR ends a line", "A\rB", {"A", "B"}},
+        LineCase{"CR CR", "A\r\r", {"A", ""}},
+        LineCase{"LF before CR is a byte", "A\n\rB", {"A\n", "B"}},
+        LineCase{"LF alone is a byte", "A\nB\n", {"A\nB\n"}},
+        LineCase{"Ctrl-Z ends the content", "A\r\nB\x1A" "C\r\n", {"A", "B"}},
+        LineCase{"Ctrl-Z after CR", "A\r\x1A\r\n", {"A"}},
+        LineCase{"Ctrl-Z after CR LF", "A\r\n\x1A", {"A"}},
+        LineCase{"NUL and high bytes", "\0\x80\xFF\r\n"s, {"\0\x80\xFF"s}},
+        LineCase{"CR last in the buffer, LF first in the next", k127 + "\r\nB", {k127, "B"}},
+        LineCase{"CR last in the buffer, Ctrl-Z next", k127 + "\r\x1A" "C", {k127}},
+        LineCase{"CR last in the buffer, a byte next", k127 + "\rB", {k127, "B"}},
+        LineCase{"a whole buffer without a line end", k128 + "\r\nB", {k128, "B"}},
+        LineCase{"Ctrl-Z first in the second buffer", k128 + "\x1A" "C", {k128}}),
+    [](const ::testing::TestParamInfo<LineCase>& info) {
+        std::string name;
+        for (const char ch : std::string(info.param.what))
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+TEST_F(LineFileTest, LongLinesAreReturnedWholeAndTheNextLineStartsRight) {
+    for (const size_t length : {255u, 256u, 1000u}) {
+        SCOPED_TRACE(length);
+        std::string a(length, 'a');
+        for (size_t i = 0; i < length; ++i) a[i] = static_cast<char>('a' + i % 26);
+        const std::string b(length, 'b');
+        EXPECT_EQ(ReadLines(MakeFile("long.txt", a + "\r\n" + b + "\r\nC")), (Lines{a, b, "C"}));
+    }
+}
+
+TEST_F(LineFileTest, NoLinesMeansAtEndRightAfterOpening) {
+    for (const std::string& bytes : {""s, "\x1A"s, "\x1A\r\nA"s}) {
+        LineFile f;
+        f.BindFileName(MakeFile("e.txt", bytes));
+        f.OpenForReading();
+        EXPECT_TRUE(f.AtEndOfFile());
+        f.CloseLineFile();
+    }
+}
+
+TEST_F(LineFileTest, AtTheEndReadTextLineGivesEmptyAndConsumesNothing) {
+    LineFile f;
+    f.BindFileName(MakeFile("z.txt", "A\r\nB\x1A" "C\r\n"));
+    f.OpenForReading();
+    EXPECT_FALSE(f.AtEndOfFile());
+    EXPECT_EQ(f.ReadTextLine(), "A");
+    EXPECT_FALSE(f.AtEndOfFile());
+    EXPECT_EQ(f.ReadTextLine(), "B");
+    EXPECT_TRUE(f.AtEndOfFile());
+    EXPECT_EQ(f.ReadTextLine(), "");
+    EXPECT_EQ(f.ReadTextLine(), "");
+    EXPECT_TRUE(f.AtEndOfFile());
+    f.CloseLineFile();
+}
+
+TEST_F(LineFileTest, AtEndOfFileConsumesNothing) {
+    LineFile f;
+    f.BindFileName(MakeFile("a.txt", "A\r\nB"));
+    f.OpenForReading();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(f.AtEndOfFile());
+    EXPECT_EQ(f.ReadTextLine(), "A");
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(f.AtEndOfFile());
+    EXPECT_EQ(f.ReadTextLine(), "B");
+    EXPECT_TRUE(f.AtEndOfFile());
+    f.CloseLineFile();
+}
+
+// The buffer is refilled only when a byte is needed: bytes that arrive after a line whose
+// line end emptied the buffer are still read.
+TEST_F(LineFileTest, ReadsNothingAheadOfTheLine) {
+    const std::string path = MakeFile("grow.txt", "A\r\n");
+    LineFile f;
+    f.BindFileName(path);
+    f.OpenForReading();
+    EXPECT_EQ(f.ReadTextLine(), "A");
+    const int raw = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(raw, 0);
+    ASSERT_EQ(write(raw, "B\r\n", 3), 3);
+    close(raw);
+    EXPECT_FALSE(f.AtEndOfFile());
+    EXPECT_EQ(f.ReadTextLine(), "B");
+    f.CloseLineFile();
+}
+
+// A read that returns no bytes marks the physical end, which then behaves as a 0x1A:
+// bytes appended afterwards are never read.
+TEST_F(LineFileTest, ThePhysicalEndStaysTheEnd) {
+    const std::string path = MakeFile("grow.txt", "A");
+    LineFile f;
+    f.BindFileName(path);
+    f.OpenForReading();
+    EXPECT_EQ(f.ReadTextLine(), "A");
+    const int raw = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(raw, 0);
+    ASSERT_EQ(write(raw, "B\r\n", 3), 3);
+    close(raw);
+    EXPECT_TRUE(f.AtEndOfFile());
+    EXPECT_EQ(f.ReadTextLine(), "");
+    f.CloseLineFile();
+}
+
+TEST_F(LineFileTest, ReadTextLineReusesTheCallersCapacity) {
+    LineFile f;
+    f.BindFileName(MakeFile("cap.txt", std::string(1000, 'a') + "\r\nb\r\nccc\r\n"));
+    f.OpenForReading();
+    std::string line;
+    f.ReadTextLine(line);
+    const char* data = line.data();
+    f.ReadTextLine(line);
+    EXPECT_EQ(line, "b");
+    f.ReadTextLine(line);
+    EXPECT_EQ(line, "ccc");
+    EXPECT_EQ(line.data(), data);
+    f.CloseLineFile();
+}
+
+// ---- Writing ------------------------------------------------------------------------
+
+TEST_F(LineFileTest, EveryWrittenLineEndsInCrLfAndBytesPassUnchanged) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    const std::string path = Path("out.txt");
+    LineFile f;
+    f.BindFileName(path);
+    f.CreateForWriting();
+    f.WriteTextLine("");
+    f.WriteTextLine("A");
+    f.WriteTextLine(all);
+    f.CloseLineFile();
+    EXPECT_EQ(ReadWholeFile(path), "\r\nA\r\n" + all + "\r\n");
+}
+
+TEST_F(LineFileTest, AnEmptyLineWritesCrLfOnly) {
+    const std::string path = Path("out.txt");
+    LineFile f;
+    f.BindFileName(path);
+    f.CreateForWriting();
+    f.WriteTextLine("");
+    f.CloseLineFile();
+    EXPECT_EQ(ReadWholeFile(path), "\r\n");
+}
+
+TEST_F(LineFileTest, ThreeHundredBytesWritten256OnDiskBeforeClose) {
+    const std::string path = Path("out.txt");
+    LineFile f;
+    f.BindFileName(path);
+    f.CreateForWriting();
+    const std::string line(98, 'L');  // 100 bytes with its CR LF
+    for (int i = 0; i < 3; ++i) f.WriteTextLine(line);
+    EXPECT_EQ(FileSize(path), 256);
+    f.CloseLineFile();
+    EXPECT_EQ(FileSize(path), 300);
+}
+
+TEST_F(LineFileTest, ADiskFileReceivesWholeBlocksWhileLinesAreWritten) {
+    const std::string path = Path("out.txt");
+    LineFile f;
+    f.BindFileName(path);
+    f.CreateForWriting();
+    std::string expected;
+    for (size_t length : {0u, 5u, 126u, 127u, 128u, 300u, 1000u, 3u}) {
+        const std::string line(length, static_cast<char>('a' + length % 26));
+        f.WriteTextLine(line);
+        expected += line + "\r\n";
+        EXPECT_EQ(FileSize(path), static_cast<long long>(expected.size() / 128 * 128));
+    }
+    f.CloseLineFile();
+    EXPECT_EQ(ReadWholeFile(path), expected);
+}
+
+TEST_F(LineFileTest, CreateForWritingEmptiesAnExistingFileAtOnce) {
+    const std::string path = MakeFile("out.txt", "old content\r\n");
+    LineFile f;
+    f.BindFileName(path);
+    f.CreateForWriting();
+    EXPECT_EQ(FileSize(path), 0);
+    f.WriteTextLine("new");
+    f.CloseLineFile();
+    EXPECT_EQ(ReadWholeFile(path), "new\r\n");
+}
+
+TEST_F(LineFileTest, CreateForWritingCreatesAMissingFile) {
+    const std::string path = Path("new.txt");
+    LineFile f;
+    f.BindFileName(path);
+    f.CreateForWriting();
+    EXPECT_TRUE(FileNameExists(path));
+    f.CloseLineFile();
+    EXPECT_EQ(FileSize(path), 0);
+}
+
+TEST_F(LineFileTest, ARelativeNameResolvesWhenOpenedNotWhenBound) {
+    const std::string sub = Path("sub");
+    ASSERT_EQ(mkdir(sub.c_str(), 0777), 0);
+    LineFile f;
+    f.BindFileName("rel.txt");
+    {
+        ScopedCurrentDir cd(sub);
+        f.CreateForWriting();
+    }
+    f.WriteTextLine("x");
+    f.CloseLineFile();
+    EXPECT_EQ(ReadWholeFile(sub + "/rel.txt"), "x\r\n");
+}
+
+// ---- Appending and the Ctrl-Z trim ------------------------------------------------
+
+struct AppendCase {
+    const char* what;
+    std::string before;
+    std::string after;  // after appending the line "A"
+};
+
+void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.what; }
+
+class AppendTest : public LineFileTest, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(AppendTest, TrimsAtTheFirstCtrlZOfTheLast128BytesThenAppends) {
+    const AppendCase& c = GetParam();
+    const std::string path = MakeFile("app.txt", c.before);
+    LineFile f;
+    f.BindFileName(path);
+    f.OpenForAppending();
+    f.WriteTextLine("A");
+    f.CloseLineFile();
+    EXPECT_EQ(ReadWholeFile(path), c.after);
+}
+
+std::string Filler(size_t n) {
+    std::string s(n, ' ');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spec, AppendTest,
+    ::testing::Values(
+        AppendCase{"empty", "", "A\r\n"},
+        AppendCase{"no Ctrl-Z", "old\r\n", "old\r\nA\r\n"},
+        AppendCase{"no final line end", "old", "oldA\r\n"},
+        AppendCase{"ten bytes ending in two Ctrl-Z", "12345678\x1A\x1A", "12345678A\r\n"},
+        AppendCase{"only a Ctrl-Z", "\x1A", "A\r\n"},
+        AppendCase{"Ctrl-Z then text", "ab\x1A" "cd\x1A" "e", "abA\r\n"},
+        AppendCase{"1000 bytes, Ctrl-Z 200 before the end",
+                   Filler(800) + "\x1A" + Filler(199), Filler(800) + "\x1A" + Filler(199) + "A\r\n"},
+        AppendCase{"Ctrl-Z exactly 128 before the end",
+                   Filler(300) + "\x1A" + Filler(127), Filler(300) + "A\r\n"},
+        AppendCase{"Ctrl-Z 129 before the end",
+                   Filler(300) + "\x1A" + Filler(128), Filler(300) + "\x1A" + Filler(128) + "A\r\n"},
+        AppendCase{"Ctrl-Z 129 and 2 before the end",
+                   Filler(300) + "\x1A" + Filler(126) + "\x1Az", Filler(300) + "\x1A" + Filler(126) + "A\r\n"}),
+    [](const ::testing::TestParamInfo<AppendCase>& info) {
+        std::string name;
+        for (const char ch : std::string(info.param.what))
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+TEST_F(LineFileTest, AppendingTrimsAtOpenBeforeAnythingIsWritten) {
+    const std::string path = MakeFile("app.txt", "12345678\x1A\x1A");
+    LineFile f;
+    f.BindFileName(path);
+    f.OpenForAppending();
+    EXPECT_EQ(ReadWholeFile(path), "12345678");
+    f.CloseLineFile();
+    EXPECT_EQ(ReadWholeFile(path), "12345678");
+}
+
+TEST_F(LineFileTest, AppendingWritesWholeBlocksToo) {
+    const std::string path = MakeFile("app.txt", "head\r\n");
+    LineFile f;
+    f.BindFileName(path);
+    f.OpenForAppending();
+    const std::string line(98, 'L');
+    for (int i = 0; i < 3; ++i) f.WriteTextLine(line);
+    EXPECT_EQ(FileSize(path), 6 + 256);
+    f.CloseLineFile();
+    EXPECT_EQ(FileSize(path), 6 + 300);
+}
+
+// ---- Closing and reopening ----------------------------------------------------------
+
+TEST_F(LineFileTest, CloseLineFileClosesAndReleasesTheDescriptor) {
+    const std::string path = MakeFile("in.txt", "A\r\n");
+    LineFile f;
+    f.BindFileName(path);
+    f.OpenForReading();
+    EXPECT_EQ(f.mode(), LineFile::Mode::Reading);
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_ + 1);
+    f.CloseLineFile();
+    EXPECT_EQ(f.mode(), LineFile::Mode::Closed);
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
+}
+
+TEST_F(LineFileTest, OpeningAnOpenLineFileClosesItFirst) {
+    const std::string path = Path("out.txt");
+    LineFile f;
+    f.BindFileName(path);
+    f.CreateForWriting();
+    f.WriteTextLine("written");  // still in the buffer
+    f.OpenForReading();          // writes it out, closes, opens for reading
+    EXPECT_EQ(f.mode(), LineFile::Mode::Reading);
+    EXPECT_EQ(f.ReadTextLine(), "written");
+    f.OpenForAppending();
+    f.WriteTextLine("more");
+    f.CreateForWriting();  // closes (writing "more" out), then empties the file
+    f.WriteTextLine("last");
+    f.CloseLineFile();
+    EXPECT_EQ(ReadWholeFile(path), "last\r\n");
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
+}
+
+TEST_F(LineFileTest, ReopeningForAppendingKeepsWhatWasWritten) {
+    const std::string path = Path("out.txt");
+    LineFile f;
+    f.BindFileName(path);
+    f.CreateForWriting();
+    f.WriteTextLine("one");
+    f.OpenForAppending();
+    f.WriteTextLine("two");
+    f.CloseLineFile();
+    EXPECT_EQ(ReadWholeFile(path), "one\r\ntwo\r\n");
+}
+
+TEST_F(LineFileTest, TheDestructorWritesOutAndCloses) {
+    const std::string path = Path("out.txt");
+    {
+        LineFile f;
+        f.BindFileName(path);
+        f.CreateForWriting();
+        f.WriteTextLine("kept");
+    }
+    EXPECT_EQ(ReadWholeFile(path), "kept\r\n");
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
+}
+
+TEST_F(LineFileTest, BindingAnOpenLineFileClosesItAsTheDestructorWould) {
+    const std::string path = Path("out.txt");
+    LineFile f;
+    f.BindFileName(path);
+    f.CreateForWriting();
+    f.WriteTextLine("kept");
+    f.BindFileName(Path("other.txt"));
+    EXPECT_EQ(f.mode(), LineFile::Mode::Closed);
+    EXPECT_EQ(f.name(), Path("other.txt"));
+    EXPECT_EQ(ReadWholeFile(path), "kept\r\n");
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
+}
+
+// ---- The existence test -----------------------------------------------------------
+
+TEST_F(LineFileTest, FileNameExists) {
+    const std::string file = MakeFile("f.txt", "x");
+    const std::string unreadable = MakeFile("u.txt", "x");
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+    const std::string folder = Path("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(symlink("f.txt", Path("link").c_str()), 0);
+    ASSERT_EQ(symlink("missing", Path("dangling").c_str()), 0);
+
+    EXPECT_TRUE(FileNameExists(file));
+    EXPECT_TRUE(FileNameExists(unreadable));
+    EXPECT_TRUE(FileNameExists(Path("link")));
+    EXPECT_FALSE(FileNameExists(folder));
+    EXPECT_FALSE(FileNameExists(Path("missing")));
+    EXPECT_FALSE(FileNameExists(Path("dangling")));
+    EXPECT_FALSE(FileNameExists(Path("nofolder/f.txt")));
+    EXPECT_FALSE(FileNameExists(""));
+    EXPECT_FALSE(FileNameExists(file + "\0"s));
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
+}
+
+// ---- Standard streams ---------------------------------------------------------------
+
+// Points descriptor `fd` at `path` (or closes it when `path` is empty) until destroyed.
+class RedirectedDescriptor {
+public:
+    RedirectedDescriptor(int fd, const std::string& path, int flags) : fd_(fd) {
+        std::fflush(stdout);
+        saved_ = dup(fd);
+        if (path.empty()) {
+            close(fd);
+        } else {
+            const int file = open(path.c_str(), flags | O_CLOEXEC, 0666);
+            dup2(file, fd);
+            close(file);
+        }
+    }
+    ~RedirectedDescriptor() {
+        dup2(saved_, fd_);
+        close(saved_);
+    }
+    RedirectedDescriptor(const RedirectedDescriptor&) = delete;
+    RedirectedDescriptor& operator=(const RedirectedDescriptor&) = delete;
+
+private:
+    int fd_;
+    int saved_;
+};
+
+TEST_F(LineFileTest, AnEmptyNameWritesToStandardOutputAndNeverClosesIt) {
+    const std::string path = Path("stdout.txt");
+    bool stillOpen = false;
+    int code = -1;
+    {
+        RedirectedDescriptor out(STDOUT_FILENO, path, O_WRONLY | O_CREAT | O_TRUNC);
+        LineFile f;
+        f.BindFileName("");
+        code = CodeOf([&] {
+            f.CreateForWriting();
+            f.WriteTextLine("to standard output");
+            f.CloseLineFile();
+            f.OpenForAppending();
+            f.WriteTextLine("again");
+            f.CloseLineFile();
+        });
+        stillOpen = fcntl(STDOUT_FILENO, F_GETFD) != -1;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(ReadWholeFile(path), "to standard output\r\nagain\r\n");
+}
+
+TEST_F(LineFileTest, AnEmptyNameReadsStandardInput) {
+    const std::string path = MakeFile("stdin.txt", "one\r\ntwo");
+    Lines lines;
+    bool stillOpen = false;
+    {
+        RedirectedDescriptor in(STDIN_FILENO, path, O_RDONLY);
+        lines = ReadLines("");
+        stillOpen = fcntl(STDIN_FILENO, F_GETFD) != -1;
+    }
+    EXPECT_EQ(lines, (Lines{"one", "two"}));
+    EXPECT_TRUE(stillOpen);
+}
+
+}  // namespace
+}  // namespace xkt::test
