@@ -75,7 +75,7 @@ void LineFile::BindFileName(std::string name) {
 }
 
 void LineFile::OpenForReading() {
-    if (mode_ != Mode::Closed) CloseLineFile();
+    CloseBeforeOpen();
     if (!bound_) throw EInOutError(ioerr::kFileNotBound);
     if (name_.empty())
         OpenStandardStream(Mode::Reading);
@@ -84,7 +84,7 @@ void LineFile::OpenForReading() {
 }
 
 void LineFile::CreateForWriting() {
-    if (mode_ != Mode::Closed) CloseLineFile();
+    CloseBeforeOpen();
     if (!bound_) throw EInOutError(ioerr::kFileNotBound);
     if (name_.empty())
         OpenStandardStream(Mode::Writing);
@@ -93,12 +93,25 @@ void LineFile::CreateForWriting() {
 }
 
 void LineFile::OpenForAppending() {
-    if (mode_ != Mode::Closed) CloseLineFile();
+    CloseBeforeOpen();
     if (!bound_) throw EInOutError(ioerr::kFileNotBound);
     if (name_.empty())
         OpenStandardStream(Mode::Writing);
     else
         OpenNamed(Mode::Writing, true);
+}
+
+// An open LineFile is closed as CloseLineFile does. When that fails, the open fails with
+// its error and, like every failed open, leaves the LineFile closed and holding nothing: a
+// buffer that could not be written out is dropped with the descriptor.
+void LineFile::CloseBeforeOpen() {
+    if (mode_ == Mode::Closed) return;
+    try {
+        CloseLineFile();
+    } catch (...) {
+        if (mode_ != Mode::Closed) ReleaseDescriptor();
+        throw;
+    }
 }
 
 void LineFile::OpenStandardStream(Mode mode) {

@@ -1,5 +1,5 @@
 // Line-oriented text files: the layer through which the analysis reads its input and
-// writes its outputs (spec Part 1.3, Linux choices in PORTING.md).
+// writes its outputs (Linux choices in PORTING.md).
 //
 // Reading. The content of an input is its bytes up to the first 0x1A (Ctrl-Z) or the
 // physical end (a read that returns no bytes), which behaves as a 0x1A at that place;
@@ -25,8 +25,9 @@
 // empty name is the standard stream: standard input for reading, standard output for the
 // two writing opens (never closed by this layer; 105 when SetStandardOutputAvailable(false)
 // was called or the descriptor is not open; 6 for standard input in that case). Opening an
-// open LineFile first closes it as CloseLineFile does. An open that fails leaves the
-// LineFile closed, holding no descriptor and with the file unchanged.
+// open LineFile first closes it as CloseLineFile does; when that close fails, the open fails
+// with its error. An open that fails leaves the LineFile closed, holding no descriptor and
+// with the file unchanged.
 //
 // Sharing. Opens of one regular file (device and inode) are admitted as by Windows'
 // CreateFile: reading takes access read and shares write, creating takes write and shares
@@ -91,6 +92,7 @@ public:
     static void SetStandardOutputAvailable(bool available);
 
 private:
+    void CloseBeforeOpen();     // an open LineFile is closed first; closed even when that fails
     void OpenStandardStream(Mode mode);
     void OpenNamed(Mode mode, bool append);
     bool Refill();              // false at the physical end

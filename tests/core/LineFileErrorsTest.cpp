@@ -1,7 +1,6 @@
-// Every failure of the line-oriented file layer on Linux (spec Part 1.3, Failure handling
-// and Concurrency; PORTING.md), also when the tests run as root: after each failure the
-// LineFile is in the state the spec names, holds no descriptor, and what was written
-// before the failure is in the file.
+// Every failure of the line-oriented file layer on Linux (failures and sharing; PORTING.md),
+// also when the tests run as root: after each failure the LineFile is in the state it must
+// be in, holds no descriptor, and what was written before the failure is in the file.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FileShareTable.h"
 #include "LineFileTestSupport.h"
 
 namespace xkt::test {
@@ -118,7 +118,7 @@ TEST_F(LineFileErrorsTest, ANameWithANulByteIsInvalid) {
     EXPECT_FALSE(PathExists(Path("a")));
 }
 
-// Names longer than the spec's 259 bytes are handed to the system, which judges them.
+// Names longer than 259 bytes are handed to the system, which judges them.
 TEST_F(LineFileErrorsTest, LongNamesAreTheSystemsToJudge) {
     const std::string longComponent(300, 'n');
     for (const Op op : kAllOps) EXPECT_EQ(OpenCode(Path(longComponent), op), 206) << OpName(op);
@@ -259,6 +259,35 @@ TEST_F(LineFileErrorsTest, AFailedWriteOutAtCloseLeavesItOpenAndASecondCloseSucc
     EXPECT_EQ(second, 0);
     EXPECT_EQ(f.mode(), LineFile::Mode::Closed);
     EXPECT_EQ(FileSize(path), 128);
+}
+
+// Reopening first closes; when that close fails to write out its buffer, the open fails
+// and the LineFile ends closed, holding no descriptor and no share of the file.
+TEST_F(LineFileErrorsTest, AnOpenWhoseFirstCloseFailsLeavesItClosed) {
+    for (const Op op : kAllOps) {
+        SCOPED_TRACE(OpName(op));
+        const std::string path = Path("limited.txt");
+        std::remove(path.c_str());
+        const int sharesAtStart = RecordedFileShareCount();
+        LineFile f;
+        f.BindFileName(path);
+        f.CreateForWriting();
+        int code = 0;
+        {
+            FileSizeLimit limit(128);
+            f.WriteTextLine(kLine98);
+            f.WriteTextLine(std::string(48, 'M'));  // 150 bytes: one block out, 22 buffered
+            code = CodeOf([&] { Open(f, op); });
+        }
+        EXPECT_EQ(code, 223);
+        EXPECT_EQ(f.mode(), LineFile::Mode::Closed);
+        EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
+        EXPECT_EQ(RecordedFileShareCount(), sharesAtStart);
+        EXPECT_EQ(FileSize(path), 128);
+        EXPECT_EQ(CodeOf([&] { f.CloseLineFile(); }), 103);
+        Open(f, op);  // nothing of the failed close is left to write or to conflict
+        f.CloseLineFile();
+    }
 }
 
 // ---- Standard output -----------------------------------------------------------------

@@ -1,4 +1,4 @@
-// The line-oriented file layer's reading, writing, appending and closing (spec Part 1.3).
+// The line-oriented file layer's reading, writing, appending and closing.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,7 +37,7 @@ const std::string k127(127, 'x');
 const std::string k128(128, 'y');
 
 INSTANTIATE_TEST_SUITE_P(
-    Spec, LineModelTest,
+    TextModel, LineModelTest,
     ::testing::Values(
         LineCase{"empty file", "", {}},
         LineCase{"Ctrl-Z first", "\x1A" "A\r\n", {}},
@@ -57,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CR last in the buffer, LF first in the next", k127 + "\r\nB", {k127, "B"}},
         LineCase{"CR last in the buffer, Ctrl-Z next", k127 + "\r\x1A" "C", {k127}},
         LineCase{"CR last in the buffer, a byte next", k127 + "\rB", {k127, "B"}},
+        LineCase{"CR last in the buffer, then the physical end", k127 + "\r", {k127}},
+        LineCase{"CR last in the second buffer, LF first in the third", k128 + k127 + "\r\nB",
+                 {k128 + k127, "B"}},
         LineCase{"a whole buffer without a line end", k128 + "\r\nB", {k128, "B"}},
         LineCase{"Ctrl-Z first in the second buffer", k128 + "\x1A" "C", {k128}}),
     [](const ::testing::TestParamInfo<LineCase>& info) {
@@ -127,6 +130,24 @@ TEST_F(LineFileTest, ReadsNothingAheadOfTheLine) {
     close(raw);
     EXPECT_FALSE(f.AtEndOfFile());
     EXPECT_EQ(f.ReadTextLine(), "B");
+    f.CloseLineFile();
+}
+
+// A line whose CR LF fills its buffer exactly leaves the buffer empty: the next buffer is
+// read by the following AtEndOfFile, so bytes that arrive in between are still read.
+TEST_F(LineFileTest, ALineEndingAtTheBufferEndReadsNothingAhead) {
+    const std::string path = MakeFile("grow.txt", std::string(126, 'x') + "\r\n");
+    LineFile f;
+    f.BindFileName(path);
+    f.OpenForReading();
+    EXPECT_EQ(f.ReadTextLine(), std::string(126, 'x'));
+    const int raw = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(raw, 0);
+    ASSERT_EQ(write(raw, "B\r\n", 3), 3);
+    close(raw);
+    EXPECT_FALSE(f.AtEndOfFile());
+    EXPECT_EQ(f.ReadTextLine(), "B");
+    EXPECT_TRUE(f.AtEndOfFile());
     f.CloseLineFile();
 }
 
@@ -281,7 +302,7 @@ std::string Filler(size_t n) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Spec, AppendTest,
+    CtrlZTrim, AppendTest,
     ::testing::Values(
         AppendCase{"empty", "", "A\r\n"},
         AppendCase{"no Ctrl-Z", "old\r\n", "old\r\nA\r\n"},

@@ -1,4 +1,4 @@
-// Cutting a marker field out of a line and comparing it (spec Part 1.3, Part 1.1 edge cases).
+// Cutting a marker field out of a line and comparing it.
 #include "TextField.h"
 
 #include <gtest/gtest.h>
