@@ -1,0 +1,264 @@
+// The application object and the program's life: the title, the one place where errors are
+// reported, start-up and shutdown with the settings file.
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+#include <stdexcept>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "InOutError.h"
+#include "Program.h"
+#include "SettingsLocation.h"
+#include "ShellTestSupport.h"
+#include "SpinEdit.h"
+#include "TempDir.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+
+namespace {
+
+// Throws from its event handler what the test asks for.
+class Thrower : public QObject {
+public:
+    enum class Kind { Standard, EndsInFullStop, InOut, NotAnException };
+    explicit Thrower(Kind kind) : kind_(kind) {}
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        switch (kind_) {
+        case Kind::Standard: throw std::runtime_error("Something failed");
+        case Kind::EndsInFullStop: throw std::runtime_error("Ends here.");
+        case Kind::InOut: throw xkt::EInOutError(32);
+        case Kind::NotAnException: throw 42;
+        }
+        return true;
+    }
+
+private:
+    Kind kind_;
+};
+
+struct FileState {
+    std::string bytes;
+    ino_t inode = 0;
+    timespec modified{};
+};
+
+FileState StateOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {xkt::test::ReadWholeFile(path), st.st_ino, st.st_mtim};
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Closes the main window the way its title bar's close button does.
+void CloseByTitleBar(TForm1& form1) { form1.windowHandle()->close(); }
+
+// Gives up on a program that does not end, so that a fault fails the test instead of
+// hanging it.
+void EndIfStillRunning(QObject* context)
+{
+    QTimer::singleShot(20000, context, [] { QCoreApplication::exit(99); });
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Thrower::Kind)
+
+class ApplicationShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void takesItsTitleFromTheProgramFile();
+    void givesEveryWindowTheProgramIcon();
+    void reportsWhatEscapesAnEventHandler_data();
+    void reportsWhatEscapesAnEventHandler();
+    void goesOnAfterAnErrorInAPostedEvent();
+
+    void createsAndDestroysTheWindowsInOrder();
+    void quittingWithoutTheDialogLeavesTheSettingsFileUntouched();
+    void editedSettingsAreSavedOnceWhenTheMainWindowIsClosed();
+    void unwritableSettingsAreReportedOnClosingAndAtTheEnd();
+
+private:
+    std::string iniPath_;
+    std::unique_ptr<xkt::test::ErrorBoxRecorder> errors_;
+};
+
+void ApplicationShellTest::init()
+{
+    iniPath_ = xkt::SettingsFilePath();
+    errors_ = std::make_unique<xkt::test::ErrorBoxRecorder>();
+}
+
+void ApplicationShellTest::cleanup()
+{
+    errors_.reset();
+    ::chmod(iniPath_.c_str(), 0644);
+    QFile::remove(QFile::decodeName(iniPath_.c_str()));
+}
+
+void ApplicationShellTest::takesItsTitleFromTheProgramFile()
+{
+    QCOMPARE(xkt::ui::ApplicationTitleFor(QStringLiteral("/usr/bin/XKTCut")), QStringLiteral("Xktcut"));
+    const QString own = xkt::ui::ApplicationTitleFor(QCoreApplication::applicationFilePath());
+    QCOMPARE(QGuiApplication::applicationDisplayName(), own);
+    QCOMPARE(xkt::ui::ApplicationTitle(), own);
+    // The windows keep their own titles: no display name is appended to them.
+    TForm1 form1;
+    form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1));
+    QCOMPARE(form1.windowHandle()->title(), QStringLiteral("XKT Filtr"));
+}
+
+void ApplicationShellTest::givesEveryWindowTheProgramIcon()
+{
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    for (const int size : {16, 32, 48, 64})
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    TForm1 form1;
+    QCOMPARE(form1.windowIcon().availableSizes(), sizes);
+}
+
+void ApplicationShellTest::reportsWhatEscapesAnEventHandler_data()
+{
+    QTest::addColumn<Thrower::Kind>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("message gets a full stop") << Thrower::Kind::Standard << "Something failed.";
+    QTest::newRow("a full stop is added to one already there") << Thrower::Kind::EndsInFullStop << "Ends here..";
+    QTest::newRow("file error") << Thrower::Kind::InOut << "I/O error 32.";
+    QTest::newRow("not an exception class") << Thrower::Kind::NotAnException << "Unknown error.";
+}
+
+void ApplicationShellTest::reportsWhatEscapesAnEventHandler()
+{
+    QFETCH(Thrower::Kind, kind);
+    QFETCH(QString, text);
+    Thrower receiver(kind);
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&receiver, &event);
+    QCOMPARE(errors_->boxes().size(), size_t(1));
+    QCOMPARE(errors_->boxes().at(0).text, text);
+    QCOMPARE(errors_->boxes().at(0).title, xkt::ui::ApplicationTitle());
+}
+
+void ApplicationShellTest::goesOnAfterAnErrorInAPostedEvent()
+{
+    Thrower first(Thrower::Kind::Standard);
+    Thrower second(Thrower::Kind::InOut);
+    QCoreApplication::postEvent(&first, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&second, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(errors_->boxes().size(), size_t(2));
+    QCOMPARE(errors_->boxes().at(0).text, QStringLiteral("Something failed."));
+    QCOMPARE(errors_->boxes().at(1).text, QStringLiteral("I/O error 32."));
+}
+
+void ApplicationShellTest::createsAndDestroysTheWindowsInOrder()
+{
+    QStringList destroyed;
+    bool hiddenAtStart = false;
+    bool shownAtStart = false;
+    EndIfStillRunning(this);
+    const int code = xkt::ui::RunProgram([&](TForm1& form1, TForm2& form2, TForm3& form3) {
+        shownAtStart = form1.isVisible();
+        hiddenAtStart = !form2.isVisible() && !form3.isVisible();
+        for (QObject* form : {static_cast<QObject*>(&form1), static_cast<QObject*>(&form2), static_cast<QObject*>(&form3)})
+            connect(form, &QObject::destroyed, this, [&destroyed](QObject* gone) { destroyed << gone->objectName(); });
+        CloseByTitleBar(form1);
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(shownAtStart);
+    QVERIFY(hiddenAtStart);
+    QCOMPARE(destroyed, QStringList({QStringLiteral("Form3"), QStringLiteral("Form2"), QStringLiteral("Form1")}));
+    QVERIFY(errors_->boxes().empty());
+}
+
+void ApplicationShellTest::quittingWithoutTheDialogLeavesTheSettingsFileUntouched()
+{
+    xkt::test::WriteWholeFile(iniPath_, "[ValueSave]\r\nSpinEdit1_Value=7\r\n");
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, iniPath_.c_str(), past, 0) == 0);
+    const FileState before = StateOf(iniPath_);
+
+    EndIfStillRunning(this);
+    QCOMPARE(xkt::ui::RunProgram([](TForm1& form1, TForm2&, TForm3&) { form1.Konec1->trigger(); }), 0);
+
+    const FileState after = StateOf(iniPath_);
+    QCOMPARE(after.bytes, before.bytes);
+    QCOMPARE(after.inode, before.inode);
+    QVERIFY(SameTime(after.modified, before.modified));
+    QVERIFY(errors_->boxes().empty());
+}
+
+void ApplicationShellTest::editedSettingsAreSavedOnceWhenTheMainWindowIsClosed()
+{
+    FileState afterDialog;
+    EndIfStillRunning(this);
+    const int code = xkt::ui::RunProgram([&](TForm1& form1, TForm2& form2, TForm3&) {
+        QTimer::singleShot(0, &form2, [&form2] {
+            form2.SpinEdit7->setValue(-5);
+            form2.Edit1->setText(QStringLiteral("START"));
+            form2.BitBtn1->click();
+        });
+        form1.Nastaven1->trigger();
+        afterDialog = StateOf(iniPath_);
+        CloseByTitleBar(form1);
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(errors_->boxes().empty());
+
+    // The dialog's closing wrote the file; the end of the program did not write it again.
+    QVERIFY(afterDialog.bytes.find("SpinEdit7_Value=-5\r\n") != std::string::npos);
+    QVERIFY(afterDialog.bytes.find("Edit1_Text=START\r\n") != std::string::npos);
+    QVERIFY(afterDialog.bytes.find("Visible=0\r\n") != std::string::npos);
+    const FileState atEnd = StateOf(iniPath_);
+    QCOMPARE(atEnd.bytes, afterDialog.bytes);
+    QCOMPARE(atEnd.inode, afterDialog.inode);
+    QVERIFY(SameTime(atEnd.modified, afterDialog.modified));
+}
+
+void ApplicationShellTest::unwritableSettingsAreReportedOnClosingAndAtTheEnd()
+{
+    xkt::test::WriteWholeFile(iniPath_, "[ValueSave]\r\nSpinEdit1_Value=7\r\n");
+    QVERIFY(::chmod(iniPath_.c_str(), 0444) == 0);
+    const FileState before = StateOf(iniPath_);
+
+    EndIfStillRunning(this);
+    size_t boxesAfterDialog = 0;
+    const int code = xkt::ui::RunProgram([&](TForm1& form1, TForm2& form2, TForm3&) {
+        QTimer::singleShot(0, &form2, [&form2] { form2.BitBtn1->click(); });
+        form1.Nastaven1->trigger();
+        boxesAfterDialog = errors_->boxes().size();
+        CloseByTitleBar(form1);
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(boxesAfterDialog, size_t(1));
+    QCOMPARE(errors_->boxes().size(), size_t(2));
+    for (const xkt::test::ErrorBoxRecorder::Box& box : errors_->boxes()) {
+        QCOMPARE(box.text, QStringLiteral("Unable to write to XKTCut.ini."));
+        QCOMPARE(box.title, xkt::ui::ApplicationTitle());
+    }
+    QCOMPARE(StateOf(iniPath_).bytes, before.bytes);
+}
+
+XKT_SHELL_TEST_MAIN(ApplicationShellTest)
+#include "ApplicationShellTest.moc"

@@ -1,0 +1,183 @@
+// OpenDialog1 and Qt's file dialog behind it: what is proposed, what is remembered, and that
+// only an existing file can be chosen.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "FileChooser.h"
+#include "ShellTestSupport.h"
+#include "TempDir.h"
+
+namespace {
+
+const QStringList kFilters = {QStringLiteral("Pelkor.xkt (*.xkt)"), QStringLiteral("Pelkor.vyr (*.vyr)"),
+                              QStringLiteral("Ostatní (*)")};
+
+xkt::ui::OpenFileRequest FirstRequest()
+{
+    return xkt::ui::TOpenDialog().Request();
+}
+
+// Runs `step` on the file dialog once it is the active modal window.
+void WhenDialogShown(std::function<void(QFileDialog&)> step)
+{
+    QTimer::singleShot(0, qApp, [step] {
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())));
+        step(*dialog);
+    });
+}
+
+// Waits until the dialog lists its folder's `count` entries (it reads folders in the
+// background), then types a name into its edit box and presses Enter.
+void TypeNameAndEnter(QFileDialog& dialog, int count, const QString& name)
+{
+    QAbstractItemView* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    QVERIFY(list);
+    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), count);
+    QLineEdit* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    QApplication::setActiveWindow(&dialog);
+    edit->setFocus();
+    edit->setText(name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+}  // namespace
+
+class FileChooserTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void proposesPelkorXktFirst();
+    void remembersTheLastChoice();
+    void cancelChangesNothing();
+    void configuresQtsOwnDialog();
+    void choosesATypedExistingFile_data();
+    void choosesATypedExistingFile();
+    void refusesAMissingFile();
+};
+
+void FileChooserTest::proposesPelkorXktFirst()
+{
+    const xkt::ui::OpenFileRequest request = FirstRequest();
+    QCOMPARE(request.fileName, QStringLiteral("Pelkor.xkt"));
+    QCOMPARE(request.defaultSuffix, QStringLiteral("xkt"));
+    QCOMPARE(request.nameFilters, kFilters);
+    QCOMPARE(request.selectedNameFilter, kFilters.at(0));
+}
+
+void FileChooserTest::remembersTheLastChoice()
+{
+    auto log = std::make_shared<xkt::test::FakeChooser::Log>();
+    xkt::ui::TOpenDialog dialog;
+    dialog.SetChooser(std::make_unique<xkt::test::FakeChooser>(log));
+    xkt::test::TempDir dir;
+    xkt::test::ScopedCurrentDir cwd(dir.path());
+
+    // A relative answer is kept as a full name.
+    log->answer = xkt::ui::OpenFileChoice{QStringLiteral("capture.vyr"), kFilters.at(1)};
+    QVERIFY(dialog.Execute(nullptr));
+    const QString full = QFile::decodeName(dir.path().c_str()) + QStringLiteral("/capture.vyr");
+    QCOMPARE(dialog.FileName(), full);
+    QCOMPARE(dialog.SelectedNameFilter(), kFilters.at(1));
+
+    // A type the dialog does not offer keeps the one selected before.
+    log->answer = xkt::ui::OpenFileChoice{full, QStringLiteral("Something (*.txt)")};
+    QVERIFY(dialog.Execute(nullptr));
+    QCOMPARE(dialog.SelectedNameFilter(), kFilters.at(1));
+    QCOMPARE(log->requests.at(1).fileName, full);
+    QCOMPARE(log->requests.at(1).selectedNameFilter, kFilters.at(1));
+}
+
+void FileChooserTest::cancelChangesNothing()
+{
+    auto log = std::make_shared<xkt::test::FakeChooser::Log>();
+    xkt::ui::TOpenDialog dialog;
+    dialog.SetChooser(std::make_unique<xkt::test::FakeChooser>(log));
+    QVERIFY(!dialog.Execute(nullptr));
+    log->answer = xkt::ui::OpenFileChoice{QString(), kFilters.at(2)};  // no name is no choice
+    QVERIFY(!dialog.Execute(nullptr));
+    QCOMPARE(dialog.FileName(), QStringLiteral("Pelkor.xkt"));
+    QCOMPARE(dialog.SelectedNameFilter(), kFilters.at(0));
+}
+
+void FileChooserTest::configuresQtsOwnDialog()
+{
+    QFileDialog dialog;
+    xkt::ui::OpenFileRequest request = FirstRequest();
+    request.selectedNameFilter = kFilters.at(2);
+    xkt::ui::ConfigureFileDialog(dialog, request);
+    QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    QVERIFY(dialog.testOption(QFileDialog::HideNameFilterDetails));
+    QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(dialog.defaultSuffix(), QStringLiteral("xkt"));
+    QCOMPARE(dialog.nameFilters(), kFilters);
+    // The type list shows names only ("Ostatní"); the one asked for is selected.
+    QVERIFY(!dialog.selectedNameFilter().isEmpty());
+    QVERIFY(kFilters.at(2).startsWith(dialog.selectedNameFilter()));
+    QVERIFY(dialog.windowTitle() != QStringLiteral("XKT Filtr"));
+}
+
+void FileChooserTest::choosesATypedExistingFile_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("full name") << "Pelkor.xkt" << "Pelkor.xkt";
+    QTest::newRow("default suffix added") << "Pelkor" << "Pelkor.xkt";
+    QTest::newRow("other suffix kept") << "Pelkor.vyr" << "Pelkor.vyr";
+}
+
+void FileChooserTest::choosesATypedExistingFile()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    xkt::test::TempDir dir;
+    xkt::test::WriteWholeFile(dir / "Pelkor.xkt", "x\r\n");
+    xkt::test::WriteWholeFile(dir / "Pelkor.vyr", "y\r\n");
+    const QString folder = QFile::decodeName(dir.path().c_str());
+    xkt::ui::OpenFileRequest request = FirstRequest();
+    request.fileName = folder + QStringLiteral("/Pelkor.xkt");  // as after an earlier choice
+    request.selectedNameFilter = kFilters.at(2);
+
+    WhenDialogShown([typed](QFileDialog& dialog) {
+        TypeNameAndEnter(dialog, 2, typed);
+    });
+    const std::optional<xkt::ui::OpenFileChoice> choice = xkt::ui::QtFileChooser().Choose(nullptr, request);
+    QVERIFY(choice);
+    QCOMPARE(choice->fileName, folder + QLatin1Char('/') + chosen);
+    QCOMPARE(choice->selectedNameFilter, kFilters.at(2));
+}
+
+void FileChooserTest::refusesAMissingFile()
+{
+    xkt::test::TempDir dir;
+    xkt::ui::OpenFileRequest request = FirstRequest();
+    request.fileName = QFile::decodeName(dir.path().c_str()) + QStringLiteral("/Pelkor.xkt");
+    bool stayedOpen = false;
+
+    WhenDialogShown([&stayedOpen](QFileDialog& dialog) {
+        // The dialog's own warning about the missing file is confirmed when it shows.
+        QTimer::singleShot(0, &dialog, [] {
+            QMessageBox* warning = nullptr;
+            QTRY_VERIFY((warning = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())));
+            warning->accept();
+        });
+        TypeNameAndEnter(dialog, 0, QStringLiteral("missing.xkt"));
+        stayedOpen = dialog.isVisible();
+        dialog.reject();
+    });
+    QVERIFY(!xkt::ui::QtFileChooser().Choose(nullptr, request));
+    QVERIFY(stayedOpen);
+}
+
+XKT_SHELL_TEST_MAIN(FileChooserTest)
+#include "FileChooserTest.moc"

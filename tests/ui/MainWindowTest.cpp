@@ -1,0 +1,416 @@
+// TForm1: the main window's layout and menu, and the analysis command behind "&Soubor".
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+#include <QtTest>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "Analysis.h"
+#include "InOutError.h"
+#include "SettingsLocation.h"
+#include "ShellTestSupport.h"
+#include "TColor.h"
+#include "TempDir.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "dsprogrs.h"
+
+namespace {
+
+const std::string kSeparator = std::string(xkt::SectionSeparator) + "\r\n";
+
+// Seven lines over the default markers: line 2 starts the register listing, line 4 stops
+// it; line 5 starts the NV RAM dump and line 7 stops it; no NV RAM text listing.
+const char* const kCaptureLines[] = {
+    "plain text without markers",
+    "R01 register dump:  CALL - REGISTER",
+    "R02 0000 0001 0002",
+    "R03/ end of registers",
+    "UE-RAM dump",
+    "0000: 12 34 56 78",
+    "END of dump",
+};
+
+std::string Lines(std::initializer_list<int> numbers)
+{
+    std::string text;
+    for (const int n : numbers)
+        text += std::string(kCaptureLines[n - 1]) + "\r\n";
+    return text;
+}
+
+std::string CaptureText() { return Lines({1, 2, 3, 4, 5, 6, 7}); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void isTheEmptyXktFiltrWindow();
+    void hasThreeCommandsDirectlyInTheMenuBar();
+    void fillsItsClientAreaInTheGreyTextColour();
+    void showsCentredWithItsOuterSize();
+    void sizeAndPlaceRules_data();
+    void sizeAndPlaceRules();
+
+    void runWritesTheSectionsBesideTheInput();
+    void runUsesTheDefaultsUntilTheDialogHasBeenShown();
+    void dialogProposesTheLastChoice();
+    void cancelledChoiceReadsAndWritesNothing();
+    void fileErrorShowsOneErrorBoxAndTheWindowGoesOn();
+    void programFolderIsMadeCurrentBeforeTheChoice();
+    void changeCurrentDirectoryReportsFailures_data();
+    void changeCurrentDirectoryReportsFailures();
+
+    void settingsDialogBlocksTheMainWindow();
+    void konecClosesTheWindow();
+
+private:
+    std::string WriteCapture(const std::string& name = "Pelkor.xkt");
+    void Answer(const std::string& path);
+    TForm1& form1() { return *form1_; }
+    // A click on "&Soubor" as the window system delivers it, subject to modal dialogs.
+    void ClickSoubor();
+
+    std::unique_ptr<xkt::test::TempDir> dir_;
+    std::unique_ptr<xkt::test::ScopedCurrentDir> cwd_;
+    std::unique_ptr<xkt::test::ErrorBoxRecorder> errors_;
+    std::shared_ptr<xkt::test::FakeChooser::Log> chooser_;
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<TForm3> form3_;
+};
+
+void MainWindowTest::init()
+{
+    dir_ = std::make_unique<xkt::test::TempDir>();
+    cwd_ = std::make_unique<xkt::test::ScopedCurrentDir>(dir_->path());
+    errors_ = std::make_unique<xkt::test::ErrorBoxRecorder>();
+    chooser_ = std::make_shared<xkt::test::FakeChooser::Log>();
+    form1_ = std::make_unique<TForm1>();
+    form2_ = std::make_unique<TForm2>(form1_.get());
+    form3_ = std::make_unique<TForm3>(form1_.get());
+    form1_->SetForms(form2_.get(), form3_.get());
+    form1_->OpenDialog1->SetChooser(std::make_unique<xkt::test::FakeChooser>(chooser_));
+}
+
+void MainWindowTest::cleanup()
+{
+    form3_.reset();
+    form2_.reset();
+    form1_.reset();
+    errors_.reset();
+    cwd_.reset();
+    dir_.reset();
+    QFile::remove(QFile::decodeName(xkt::SettingsFilePath().c_str()));
+}
+
+std::string MainWindowTest::WriteCapture(const std::string& name)
+{
+    const std::string path = *dir_ / name;
+    xkt::test::WriteWholeFile(path, CaptureText());
+    return path;
+}
+
+void MainWindowTest::Answer(const std::string& path)
+{
+    chooser_->answer = xkt::ui::OpenFileChoice{QFile::decodeName(path.c_str()), QStringLiteral("Pelkor.xkt (*.xkt)")};
+}
+
+void MainWindowTest::ClickSoubor()
+{
+    const QPoint soubor = form1().MainMenu1->actionGeometry(form1().Soubor1).center();
+    QTest::mouseClick(form1().windowHandle(), Qt::LeftButton, {}, form1().MainMenu1->mapTo(&form1(), soubor));
+}
+
+void MainWindowTest::isTheEmptyXktFiltrWindow()
+{
+    QCOMPARE(form1().windowTitle(), QStringLiteral("XKT Filtr"));
+    QVERIFY(form1().isWindow());
+    QVERIFY(!form1().isVisible());
+    // Resizable, with the usual title bar buttons.
+    QVERIFY(form1().minimumSize() != form1().maximumSize());
+    const Qt::WindowFlags flags = form1().windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(!flags.testFlag(Qt::CustomizeWindowHint));
+    // No controls: the client area is one empty widget.
+    QWidget* client = form1().centralWidget();
+    QVERIFY(client);
+    QVERIFY(client->findChildren<QWidget*>().isEmpty());
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QVERIFY(form1().OpenDialog1);
+}
+
+void MainWindowTest::hasThreeCommandsDirectlyInTheMenuBar()
+{
+    QCOMPARE(form1().menuBar(), form1().MainMenu1);
+    QVERIFY(!form1().MainMenu1->isNativeMenuBar());
+    const QList<QAction*> actions = form1().MainMenu1->actions();
+    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions.at(0), form1().Soubor1);
+    QCOMPARE(actions.at(1), form1().Nastaven1);
+    QCOMPARE(actions.at(2), form1().Konec1);
+    const QString captions[] = {QStringLiteral("&Soubor"), QStringLiteral("&Nastavení"), QStringLiteral("&Konec")};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(actions.at(i)->text(), captions[i]);
+        QVERIFY2(!actions.at(i)->menu(), "a command opens no drop-down menu");
+        QVERIFY(actions.at(i)->shortcut().isEmpty());
+    }
+    QVERIFY(form1().findChildren<QMenu*>().isEmpty());
+}
+
+void MainWindowTest::fillsItsClientAreaInTheGreyTextColour()
+{
+    form1().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1()));
+    QWidget* client = form1().centralWidget();
+    const QImage picture = client->grab().toImage();
+    const QColor grey = xkt::ResolveColor(xkt::clGrayText, client->palette());
+    QCOMPARE(grey, client->palette().color(QPalette::Disabled, QPalette::Text));
+    for (const QPoint at : {QPoint(0, 0), QPoint(picture.width() - 1, picture.height() - 1),
+                            QPoint(picture.width() / 2, picture.height() / 2)})
+        QCOMPARE(picture.pixelColor(at).rgb(), grey.rgb());
+}
+
+void MainWindowTest::showsCentredWithItsOuterSize()
+{
+    form1().move(0, 0);
+    form1().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1()));
+    QMargins frame = form1().windowHandle()->frameMargins();
+    if (frame.isNull())
+        frame = xkt::ui::kTypicalFrameMargins;
+    const QSize outer = form1().size().grownBy(frame);
+    QCOMPARE(outer, QSize(437, 271));
+    const QRect screen = form1().screen()->geometry();
+    QCOMPARE(form1().pos(), xkt::ui::CentredTopLeft(screen, outer));
+    // Only the first showing centres.
+    form1().hide();
+    form1().move(screen.topLeft() + QPoint(5, 7));
+    form1().show();
+    QCOMPARE(form1().pos(), screen.topLeft() + QPoint(5, 7));
+}
+
+void MainWindowTest::sizeAndPlaceRules_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("centred") << QRect(0, 0, 1024, 768) << QSize(437, 271) << QPoint(293, 248);
+    QTest::newRow("odd remainder rounds down") << QRect(0, 0, 1000, 700) << QSize(437, 271) << QPoint(281, 214);
+    QTest::newRow("second screen") << QRect(1024, 0, 800, 600) << QSize(400, 300) << QPoint(1224, 150);
+    QTest::newRow("too wide starts at the left edge") << QRect(0, 0, 300, 768) << QSize(437, 271) << QPoint(0, 248);
+    QTest::newRow("too high starts at the top edge") << QRect(10, 20, 1024, 200) << QSize(437, 271) << QPoint(303, 20);
+}
+
+void MainWindowTest::sizeAndPlaceRules()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QSize, outer);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(xkt::ui::CentredTopLeft(screen, outer), topLeft);
+    QCOMPARE(xkt::ui::ClientSizeFor(QSize(437, 271), QMargins(4, 23, 4, 4)), QSize(429, 244));
+    QCOMPARE(xkt::ui::ClientSizeFor(QSize(437, 271), QMargins()), QSize(437, 271));
+    QCOMPARE(xkt::ui::ClientSizeFor(QSize(10, 10), QMargins(8, 30, 8, 8)), QSize(0, 0));
+}
+
+void MainWindowTest::runWritesTheSectionsBesideTheInput()
+{
+    const std::string input = WriteCapture();
+    Answer(input);
+    form3_->Show();  // the command hides it at its end
+
+    form1().Soubor1->trigger();
+
+    QVERIFY(errors_->boxes().empty());
+    QCOMPARE(QDir::currentPath(), QDir(QFile::decodeName(dir_->path().c_str())).canonicalPath());
+    QCOMPARE(xkt::test::ReadWholeFile(*dir_ / "REGISTR.TXT"), Lines({2, 3}) + kSeparator);
+    QCOMPARE(xkt::test::ReadWholeFile(*dir_ / "UE_RAM.NVR"), Lines({5, 6, 7}) + kSeparator);
+    QVERIFY(!xkt::test::PathExists(*dir_ / "UE_RAM.TXT"));
+    QCOMPARE(xkt::test::ReadWholeFile(input), CaptureText());
+    QVERIFY(!form3_->isVisible());
+    QCOMPARE(form3_->DSProgress1->Max(), 7);
+    QCOMPARE(form3_->DSProgress1->Position(), 7);
+
+    // A second run appends the same sections again.
+    form1().Soubor1->trigger();
+    QVERIFY(errors_->boxes().empty());
+    QCOMPARE(xkt::test::ReadWholeFile(*dir_ / "REGISTR.TXT"), (Lines({2, 3}) + kSeparator) + Lines({2, 3}) + kSeparator);
+    QCOMPARE(xkt::test::ReadWholeFile(*dir_ / "UE_RAM.NVR"),
+             (Lines({5, 6, 7}) + kSeparator) + Lines({5, 6, 7}) + kSeparator);
+}
+
+void MainWindowTest::runUsesTheDefaultsUntilTheDialogHasBeenShown()
+{
+    xkt::test::WriteWholeFile(xkt::SettingsFilePath(), "[ValueSave]\r\nEdit3_Text=OTHER.TXT\r\n");
+    Answer(WriteCapture());
+    form1().Soubor1->trigger();
+    QVERIFY(errors_->boxes().empty());
+    QVERIFY(xkt::test::PathExists(*dir_ / "REGISTR.TXT"));
+    QVERIFY(!xkt::test::PathExists(*dir_ / "OTHER.TXT"));
+}
+
+void MainWindowTest::dialogProposesTheLastChoice()
+{
+    const std::string first = WriteCapture("first.vyr");
+    chooser_->answer = xkt::ui::OpenFileChoice{QFile::decodeName(first.c_str()), QStringLiteral("Pelkor.vyr (*.vyr)")};
+    form1().Soubor1->trigger();
+    chooser_->answer.reset();
+    form1().Soubor1->trigger();
+
+    QCOMPARE(chooser_->requests.size(), size_t(2));
+    const xkt::ui::OpenFileRequest& before = chooser_->requests.at(0);
+    QCOMPARE(before.fileName, QStringLiteral("Pelkor.xkt"));
+    QCOMPARE(before.defaultSuffix, QStringLiteral("xkt"));
+    QCOMPARE(before.nameFilters, QStringList({QStringLiteral("Pelkor.xkt (*.xkt)"), QStringLiteral("Pelkor.vyr (*.vyr)"),
+                                              QStringLiteral("Ostatní (*)")}));
+    QCOMPARE(before.selectedNameFilter, QStringLiteral("Pelkor.xkt (*.xkt)"));
+    const xkt::ui::OpenFileRequest& after = chooser_->requests.at(1);
+    QCOMPARE(after.fileName, QFile::decodeName(first.c_str()));
+    QCOMPARE(after.selectedNameFilter, QStringLiteral("Pelkor.vyr (*.vyr)"));
+    QCOMPARE(after.nameFilters, before.nameFilters);
+}
+
+void MainWindowTest::cancelledChoiceReadsAndWritesNothing()
+{
+    const std::string input = WriteCapture();
+    form3_->Show();
+    form1().Soubor1->trigger();
+
+    QCOMPARE(chooser_->requests.size(), size_t(1));
+    QVERIFY(errors_->boxes().empty());
+    QVERIFY(!form3_->isVisible());
+    QCOMPARE(QDir(QFile::decodeName(dir_->path().c_str())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{QStringLiteral("Pelkor.xkt")});
+    QCOMPARE(QDir::currentPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+    // The dialog proposes what it proposed before.
+    QCOMPARE(form1().OpenDialog1->FileName(), QStringLiteral("Pelkor.xkt"));
+    QCOMPARE(form1().OpenDialog1->SelectedNameFilter(), QStringLiteral("Pelkor.xkt (*.xkt)"));
+}
+
+void MainWindowTest::fileErrorShowsOneErrorBoxAndTheWindowGoesOn()
+{
+    Answer(WriteCapture());
+    const std::string registers = *dir_ / "REGISTR.TXT";
+    xkt::test::WriteWholeFile(registers, "");
+    QVERIFY(::chmod(registers.c_str(), 0444) == 0);
+
+    // Called directly, the command ends with the error and hides the progress window.
+    try {
+        form1().Soubor1Click();
+        QFAIL("the run should have failed");
+    } catch (const xkt::EInOutError& e) {
+        QCOMPARE(e.code(), xkt::ioerr::kAccessDenied);
+    }
+    QVERIFY(!form3_->isVisible());
+    QVERIFY(errors_->boxes().empty());
+
+    // Through the menu, the error reaches the error box once.
+    form1().Soubor1->trigger();
+    QCOMPARE(errors_->boxes().size(), size_t(1));
+    QCOMPARE(errors_->boxes().at(0).text, QStringLiteral("File access denied."));
+    QCOMPARE(errors_->boxes().at(0).title, xkt::ui::ApplicationTitle());
+    QCOMPARE(QGuiApplication::applicationDisplayName(), xkt::ui::ApplicationTitle());
+    QVERIFY(!form3_->isVisible());
+    QCOMPARE(xkt::test::ReadWholeFile(registers), std::string());
+    QVERIFY(!xkt::test::PathExists(*dir_ / "UE_RAM.NVR"));  // its section comes later
+
+    // The window goes on: the next run works.
+    QVERIFY(::chmod(registers.c_str(), 0644) == 0);
+    form1().Soubor1->trigger();
+    QCOMPARE(errors_->boxes().size(), size_t(1));
+    QCOMPARE(xkt::test::ReadWholeFile(registers), Lines({2, 3}) + kSeparator);
+    QCOMPARE(xkt::test::ReadWholeFile(*dir_ / "UE_RAM.NVR"), Lines({5, 6, 7}) + kSeparator);
+}
+
+void MainWindowTest::programFolderIsMadeCurrentBeforeTheChoice()
+{
+    Answer(WriteCapture());
+    form1().Soubor1->trigger();
+    form1().Soubor1->trigger();
+    QCOMPARE(chooser_->currentDirs.size(), size_t(2));
+    const QString programFolder = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
+    QCOMPARE(chooser_->currentDirs.at(0), programFolder);
+    QCOMPARE(chooser_->currentDirs.at(1), programFolder);
+}
+
+void MainWindowTest::changeCurrentDirectoryReportsFailures_data()
+{
+    // Names inside the test's folder, which holds the capture file "Pelkor.xkt".
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing folder") << "missing" << 2 << "File not found";
+    QTest::newRow("missing parent") << "missing/deeper" << 3 << "Invalid filename";
+    QTest::newRow("a file, not a folder") << "Pelkor.xkt" << 3 << "Invalid filename";
+    QTest::newRow("a NUL in the name") << QString(QChar(0)) + "x" << 123 << "I/O error 123";
+}
+
+void MainWindowTest::changeCurrentDirectoryReportsFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    WriteCapture();
+    const QString before = QDir::currentPath();
+    try {
+        xkt::ui::ChangeCurrentDirectory(QFile::decodeName(dir_->path().c_str()) + "/" + name);
+        QFAIL("no error raised");
+    } catch (const xkt::EInOutError& e) {
+        QCOMPARE(e.code(), code);
+        QCOMPARE(QString::fromUtf8(e.what()), message);
+    }
+    QCOMPARE(QDir::currentPath(), before);
+}
+
+void MainWindowTest::settingsDialogBlocksTheMainWindow()
+{
+    Answer(WriteCapture());
+    form1().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1()));
+    bool wasModal = false;
+    bool closed = false;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(form2_->isVisible());
+        wasModal = QApplication::activeModalWidget() == form2_.get();
+        // A click on "&Soubor" in the main window does not get through.
+        ClickSoubor();
+        QTest::mouseClick(form2_->BitBtn1, Qt::LeftButton);
+        closed = !form2_->isVisible();
+    });
+    form1().Nastaven1->trigger();
+
+    QVERIFY(wasModal);
+    QVERIFY(closed);
+    QVERIFY(!form2_->isVisible());
+    QVERIFY(chooser_->requests.empty());
+    QVERIFY(errors_->boxes().empty());
+    // Now the same click runs the command.
+    ClickSoubor();
+    QCOMPARE(chooser_->requests.size(), size_t(1));
+}
+
+void MainWindowTest::konecClosesTheWindow()
+{
+    form1().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1()));
+    form1().Konec1->trigger();
+    QVERIFY(!form1().isVisible());
+    QVERIFY(errors_->boxes().empty());
+}
+
+XKT_SHELL_TEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

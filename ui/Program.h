@@ -1,0 +1,21 @@
+// The life of the windowed program, from its three windows' creation to their destruction.
+#pragma once
+
+#include <functional>
+
+class TForm1;
+class TForm2;
+class TForm3;
+
+namespace xkt::ui {
+
+// Called once the message loop runs, with the three windows (tests drive the program here).
+using ProgramStarted = std::function<void(TForm1&, TForm2&, TForm3&)>;
+
+// Creates the main window, the settings dialog and the progress window in this order, the
+// last two hidden; shows the main window and handles events until the main window has been
+// closed; then destroys the windows in the reverse order, the settings dialog possibly
+// saving the settings on the way. Needs the application object; returns the exit code, 0.
+int RunProgram(const ProgramStarted& started = {});
+
+}  // namespace xkt::ui
