@@ -2,36 +2,67 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "LineFile.h"
-#include "TextField.h"
 #include "Windows1250.h"
 
 namespace xkt {
 
 namespace {
 
+// A marker field resolved once per run, so that testing a line costs a few comparisons.
+class Marker {
+public:
+    explicit Marker(const MarkerField& field)
+        : offset_(field.position < 1 ? 0 : static_cast<size_t>(field.position) - 1),
+          length_(field.length),
+          text_(field.text) {}
+
+    // The same as TextEquals(CutSubstring(line, position, length), text).
+    bool Matches(std::string_view line) const {
+        if (length_ <= 0 || offset_ >= line.size()) return text_.empty();
+        const size_t rest = line.size() - offset_;
+        const size_t count = static_cast<size_t>(length_) < rest ? static_cast<size_t>(length_) : rest;
+        if (count != text_.size()) return false;
+        const char* field = line.data() + offset_;
+        for (size_t i = 0; i < count; ++i)
+            if (field[i] != text_[i]) return false;
+        return true;
+    }
+
+private:
+    size_t offset_;  // 0-based; a position below 1 counts as 1
+    int32_t length_;
+    std::string_view text_;
+};
+
 struct ChannelRun {
     Channel channel;
     const ChannelSettings* settings;
+    Marker start, stop;
     std::string fileName;  // the output name as the file system sees it
     bool copiesStopLine;
     bool active = false;
     LineFile output;
 };
 
+// Line counts and numbers are reported as signed 32-bit values; past the largest one (an
+// input of more than 2^31 - 1 lines) the report stays there instead of overflowing.
+int32_t Saturated(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); }
+
 int32_t CountLines(const std::string& inputName) {
     LineFile input;
     input.BindFileName(inputName);
     input.OpenForReading();
-    int32_t count = 0;
+    int64_t count = 0;
     std::string line;
     while (!input.AtEndOfFile()) {
         input.ReadTextLine(line);
         ++count;
     }
     input.CloseLineFile();
-    return count;
+    return Saturated(count);
 }
 
 // Opens the channel's output: appended to when a file of that name exists, else created.
@@ -63,9 +94,12 @@ void RunAnalysis(const std::string& inputName, const ExtractionSettings& setting
     const int32_t lineCount = CountLines(inputName);
 
     std::array<ChannelRun, 3> channels{{
-        {Channel::NvRamTextListing, &settings.nvRamTextListing, {}, false},
-        {Channel::RegisterListing, &settings.registerListing, {}, false},
-        {Channel::NvRamDump, &settings.nvRamDump, {}, true},
+        {Channel::NvRamTextListing, &settings.nvRamTextListing, Marker(settings.nvRamTextListing.start),
+         Marker(settings.nvRamTextListing.stop), {}, false, false, {}},
+        {Channel::RegisterListing, &settings.registerListing, Marker(settings.registerListing.start),
+         Marker(settings.registerListing.stop), {}, false, false, {}},
+        {Channel::NvRamDump, &settings.nvRamDump, Marker(settings.nvRamDump.start), Marker(settings.nvRamDump.stop),
+         {}, true, false, {}},
     }};
     for (ChannelRun& ch : channels) ch.fileName = Windows1250ToUtf8(ch.settings->outputFileName);
 
@@ -77,17 +111,16 @@ void RunAnalysis(const std::string& inputName, const ExtractionSettings& setting
         progress.Show();
 
         std::string line;
-        int32_t lineNumber = 0;
+        int64_t lineNumber = 0;
         while (!input.AtEndOfFile()) {
             input.ReadTextLine(line);
-            progress.SetPosition(++lineNumber);
+            progress.SetPosition(Saturated(++lineNumber));
 
             // All six fields are cut before any channel acts on the line.
             std::array<bool, 3> startHit{}, stopHit{};
             for (size_t i = 0; i < channels.size(); ++i) {
-                const ChannelSettings& s = *channels[i].settings;
-                startHit[i] = TextEquals(CutSubstring(line, s.start.position, s.start.length), s.start.text);
-                stopHit[i] = TextEquals(CutSubstring(line, s.stop.position, s.stop.length), s.stop.text);
+                startHit[i] = channels[i].start.Matches(line);
+                stopHit[i] = channels[i].stop.Matches(line);
             }
 
             for (size_t i = 0; i < channels.size(); ++i) {
