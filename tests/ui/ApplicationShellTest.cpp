@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -70,11 +71,25 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 void CloseByTitleBar(TForm1& form1) { form1.windowHandle()->close(); }
 
 // Gives up on a program that does not end, so that a fault fails the test instead of
-// hanging it.
-void EndIfStillRunning(QObject* context)
-{
-    QTimer::singleShot(20000, context, [] { QCoreApplication::exit(99); });
-}
+// hanging it; the program's own exit code is 0 either way, so the guard remembers whether it
+// had to step in. Stopped when it goes out of scope.
+class EndIfStillRunning {
+public:
+    EndIfStillRunning()
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            fired_ = true;
+            QCoreApplication::exit(99);
+        });
+        timer_.start(20000);
+    }
+    bool fired() const { return fired_; }
+
+private:
+    QTimer timer_;
+    bool fired_ = false;
+};
 
 }  // namespace
 
@@ -92,11 +107,13 @@ private slots:
     void reportsWhatEscapesAnEventHandler_data();
     void reportsWhatEscapesAnEventHandler();
     void goesOnAfterAnErrorInAPostedEvent();
+    void errorBoxIsCriticalWithOneOkButton();
 
     void createsAndDestroysTheWindowsInOrder();
     void quittingWithoutTheDialogLeavesTheSettingsFileUntouched();
     void editedSettingsAreSavedOnceWhenTheMainWindowIsClosed();
     void unwritableSettingsAreReportedOnClosingAndAtTheEnd();
+    void windowedProgramHasNoStandardOutput();
 
 private:
     std::string iniPath_;
@@ -172,22 +189,70 @@ void ApplicationShellTest::goesOnAfterAnErrorInAPostedEvent()
     QCOMPARE(errors_->boxes().at(1).text, QStringLiteral("I/O error 32."));
 }
 
+void ApplicationShellTest::errorBoxIsCriticalWithOneOkButton()
+{
+    errors_.reset();  // the real box this time
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QList<QAbstractButton*> buttons;
+    QMessageBox::StandardButton okRole = QMessageBox::NoButton;
+    bool found = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            // Not found as the modal window: close whatever box there is, so the test ends.
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* other = qobject_cast<QMessageBox*>(window))
+                    other->done(0);
+            return;
+        }
+        found = true;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->buttons();
+        okRole = buttons.size() == 1 ? box->standardButton(buttons.first()) : QMessageBox::NoButton;
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->done(0);
+    });
+    Thrower receiver(Thrower::Kind::InOut);
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&receiver, &event);
+
+    QVERIFY(found);
+    QCOMPARE(title, xkt::ui::ApplicationTitle());
+    QCOMPARE(text, QStringLiteral("I/O error 32."));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(okRole, QMessageBox::Ok);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
 void ApplicationShellTest::createsAndDestroysTheWindowsInOrder()
 {
     QStringList destroyed;
     bool hiddenAtStart = false;
     bool shownAtStart = false;
-    EndIfStillRunning(this);
+    bool createdInOrder = false;
+    EndIfStillRunning guard;
     const int code = xkt::ui::RunProgram([&](TForm1& form1, TForm2& form2, TForm3& form3) {
         shownAtStart = form1.isVisible();
         hiddenAtStart = !form2.isVisible() && !form3.isVisible();
+        // The main window existed before the other two, which were made in this order.
+        const QObjectList children = form1.children();
+        createdInOrder = children.indexOf(&form2) >= 0 && children.indexOf(&form2) < children.indexOf(&form3);
         for (QObject* form : {static_cast<QObject*>(&form1), static_cast<QObject*>(&form2), static_cast<QObject*>(&form3)})
             connect(form, &QObject::destroyed, this, [&destroyed](QObject* gone) { destroyed << gone->objectName(); });
         CloseByTitleBar(form1);
     });
     QCOMPARE(code, 0);
+    QVERIFY2(!guard.fired(), "the program did not end by itself");
     QVERIFY(shownAtStart);
     QVERIFY(hiddenAtStart);
+    QVERIFY(createdInOrder);
     QCOMPARE(destroyed, QStringList({QStringLiteral("Form3"), QStringLiteral("Form2"), QStringLiteral("Form1")}));
     QVERIFY(errors_->boxes().empty());
 }
@@ -199,8 +264,9 @@ void ApplicationShellTest::quittingWithoutTheDialogLeavesTheSettingsFileUntouche
     QVERIFY(::utimensat(AT_FDCWD, iniPath_.c_str(), past, 0) == 0);
     const FileState before = StateOf(iniPath_);
 
-    EndIfStillRunning(this);
+    EndIfStillRunning guard;
     QCOMPARE(xkt::ui::RunProgram([](TForm1& form1, TForm2&, TForm3&) { form1.Konec1->trigger(); }), 0);
+    QVERIFY2(!guard.fired(), "the program did not end by itself");
 
     const FileState after = StateOf(iniPath_);
     QCOMPARE(after.bytes, before.bytes);
@@ -212,7 +278,7 @@ void ApplicationShellTest::quittingWithoutTheDialogLeavesTheSettingsFileUntouche
 void ApplicationShellTest::editedSettingsAreSavedOnceWhenTheMainWindowIsClosed()
 {
     FileState afterDialog;
-    EndIfStillRunning(this);
+    EndIfStillRunning guard;
     const int code = xkt::ui::RunProgram([&](TForm1& form1, TForm2& form2, TForm3&) {
         QTimer::singleShot(0, &form2, [&form2] {
             form2.SpinEdit7->setValue(-5);
@@ -224,6 +290,7 @@ void ApplicationShellTest::editedSettingsAreSavedOnceWhenTheMainWindowIsClosed()
         CloseByTitleBar(form1);
     });
     QCOMPARE(code, 0);
+    QVERIFY2(!guard.fired(), "the program did not end by itself");
     QVERIFY(errors_->boxes().empty());
 
     // The dialog's closing wrote the file; the end of the program did not write it again.
@@ -242,7 +309,7 @@ void ApplicationShellTest::unwritableSettingsAreReportedOnClosingAndAtTheEnd()
     QVERIFY(::chmod(iniPath_.c_str(), 0444) == 0);
     const FileState before = StateOf(iniPath_);
 
-    EndIfStillRunning(this);
+    EndIfStillRunning guard;
     size_t boxesAfterDialog = 0;
     const int code = xkt::ui::RunProgram([&](TForm1& form1, TForm2& form2, TForm3&) {
         QTimer::singleShot(0, &form2, [&form2] { form2.BitBtn1->click(); });
@@ -251,6 +318,7 @@ void ApplicationShellTest::unwritableSettingsAreReportedOnClosingAndAtTheEnd()
         CloseByTitleBar(form1);
     });
     QCOMPARE(code, 0);
+    QVERIFY2(!guard.fired(), "the program did not end by itself");
     QCOMPARE(boxesAfterDialog, size_t(1));
     QCOMPARE(errors_->boxes().size(), size_t(2));
     for (const xkt::test::ErrorBoxRecorder::Box& box : errors_->boxes()) {
@@ -258,6 +326,32 @@ void ApplicationShellTest::unwritableSettingsAreReportedOnClosingAndAtTheEnd()
         QCOMPARE(box.title, xkt::ui::ApplicationTitle());
     }
     QCOMPARE(StateOf(iniPath_).bytes, before.bytes);
+}
+
+void ApplicationShellTest::windowedProgramHasNoStandardOutput()
+{
+    // A capture whose second line starts the register listing, the section that a cleared
+    // output name would send to the standard output.
+    xkt::test::TempDir dir;
+    const std::string input = dir / "Pelkor.xkt";
+    xkt::test::WriteWholeFile(input, "plain\r\nR01 register dump:  CALL - REGISTER\r\nR02/ end\r\n");
+    xkt::test::ScopedCurrentDir cwd(dir.path());
+    auto chooser = std::make_shared<xkt::test::FakeChooser::Log>();
+    chooser->answer = xkt::ui::OpenFileChoice{QFile::decodeName(input.c_str()), QStringLiteral("Pelkor.xkt (*.xkt)")};
+
+    EndIfStillRunning guard;
+    const int code = xkt::ui::RunProgram([&](TForm1& form1, TForm2& form2, TForm3& form3) {
+        form1.OpenDialog1->SetChooser(std::make_unique<xkt::test::FakeChooser>(chooser));
+        form2.Edit3->clear();
+        form1.Soubor1->trigger();
+        QVERIFY(!form3.isVisible());
+        CloseByTitleBar(form1);
+    });
+    QCOMPARE(code, 0);
+    QVERIFY2(!guard.fired(), "the program did not end by itself");
+    QCOMPARE(chooser->requests.size(), size_t(1));
+    QCOMPARE(errors_->boxes().size(), size_t(1));
+    QCOMPARE(errors_->boxes().at(0).text, QStringLiteral("I/O error 105."));
 }
 
 XKT_SHELL_TEST_MAIN(ApplicationShellTest)

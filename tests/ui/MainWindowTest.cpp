@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 #include <memory>
@@ -27,6 +28,33 @@
 namespace {
 
 const std::string kSeparator = std::string(xkt::SectionSeparator) + "\r\n";
+
+// The progress window, watched: from the moment it has been shown until it is closed, a
+// zero-delay timer would fire only if the run processed events.
+class WatchedProgressWindow : public TForm3 {
+public:
+    using TForm3::TForm3;
+
+    void Show() override
+    {
+        TForm3::Show();
+        fired = false;
+        QTimer::singleShot(0, this, [this] { fired = true; });
+    }
+    void SetPosition(int32_t lineNumber) override
+    {
+        TForm3::SetPosition(lineNumber);
+        firedDuringRun = firedDuringRun || fired;
+    }
+    void Close() override
+    {
+        firedDuringRun = firedDuringRun || fired;
+        TForm3::Close();
+    }
+
+    bool fired = false;
+    bool firedDuringRun = false;
+};
 
 // Seven lines over the default markers: line 2 starts the register listing, line 4 stops
 // it; line 5 starts the NV RAM dump and line 7 stops it; no NV RAM text listing.
@@ -68,6 +96,7 @@ private slots:
 
     void runWritesTheSectionsBesideTheInput();
     void runUsesTheDefaultsUntilTheDialogHasBeenShown();
+    void runProcessesNoEventsAfterShowingTheProgress();
     void dialogProposesTheLastChoice();
     void cancelledChoiceReadsAndWritesNothing();
     void fileErrorShowsOneErrorBoxAndTheWindowGoesOn();
@@ -261,6 +290,23 @@ void MainWindowTest::runUsesTheDefaultsUntilTheDialogHasBeenShown()
     QVERIFY(errors_->boxes().empty());
     QVERIFY(xkt::test::PathExists(*dir_ / "REGISTR.TXT"));
     QVERIFY(!xkt::test::PathExists(*dir_ / "OTHER.TXT"));
+}
+
+void MainWindowTest::runProcessesNoEventsAfterShowingTheProgress()
+{
+    Answer(WriteCapture());
+    WatchedProgressWindow progress(&form1());
+    form1().SetForms(form2_.get(), &progress);
+
+    form1().Soubor1->trigger();
+
+    QVERIFY(errors_->boxes().empty());
+    QCOMPARE(progress.DSProgress1->Position(), 7);
+    QVERIFY(!progress.isVisible());
+    QVERIFY2(!progress.firedDuringRun, "events were processed during the run");
+    // Once the command is over, the event loop delivers what waited.
+    QTRY_VERIFY(progress.fired);
+    form1().SetForms(form2_.get(), form3_.get());
 }
 
 void MainWindowTest::dialogProposesTheLastChoice()
