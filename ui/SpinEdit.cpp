@@ -36,17 +36,19 @@ namespace {
 // Width of the arrow buttons inside the edit's right edge.
 constexpr int kButtonWidth = 15;
 
-// Whether QLineEdit would insert the event's text: printable text without Ctrl held.
+// Whether QLineEdit would insert the event's text, by the same test it applies itself: a
+// format character always; otherwise nothing with exactly Ctrl or Ctrl+Shift held (other
+// modifiers, the keypad's among them, do not stop it); then a printable or private-use
+// character, or a surrogate pair, at the start.
 bool InsertsText(const QKeyEvent* event) {
     const QString text = event->text();
     if (text.isEmpty()) return false;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const QChar first = text.at(0);
+    if (first.category() == QChar::Other_Format) return true;
+    const Qt::KeyboardModifiers mods = event->modifiers();
     if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)) return false;
-    for (QChar c : text)
-        if (c.isPrint() || c.category() == QChar::Other_Format || c.category() == QChar::Other_PrivateUse ||
-            c.isSurrogate())
-            return true;
-    return false;
+    if (first.isPrint() || first.category() == QChar::Other_PrivateUse) return true;
+    return first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
 }
 
 }  // namespace
@@ -136,6 +138,7 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent) {
     connect(up_, &TSpinArrowButton::stepped, this, [this] { stepBy(1); });
     connect(down_, &TSpinArrowButton::stepped, this, [this] { stepBy(-1); });
     setTextMargins(0, 0, kButtonWidth, 0);
+    setMaxLength(std::numeric_limits<int>::max());  // no length limit
     setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setValue(0);
     placeButtons();

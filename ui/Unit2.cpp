@@ -1,6 +1,8 @@
 #include "Unit2.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -8,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -20,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <vector>
 
 #include "ErrorBox.h"
@@ -247,28 +252,109 @@ bool FitsWindows1250(const QString& text) {
 }
 
 // Keeps an edit's text within Windows-1250, the code page the settings are kept in: a
-// character it cannot hold is refused as typed or pasted, with the warning beep. For a file
-// name field, also makes every letter a capital, one for one.
-class TextValidator : public QValidator {
+// character it cannot hold is refused as typed or pasted, with the warning beep.
+class CodePageValidator : public QValidator {
 public:
-    TextValidator(bool upperCase, QObject* parent) : QValidator(parent), upperCase_(upperCase) {}
+    using QValidator::QValidator;
 
     State validate(QString& input, int&) const override {
-        if (upperCase_)
-            for (QChar& c : input) c = c.toUpper();
         if (!FitsWindows1250(input)) {
             xkt::ui::WarningBeep();
             return Invalid;
         }
         return Acceptable;
     }
+};
 
-    void fixup(QString& input) const override {
-        if (upperCase_)
-            for (QChar& c : input) c = c.toUpper();
+// `text` with every letter that has a capital in Windows-1250 turned into it, one for one.
+// A character outside the code page is left for the validator to refuse.
+QString Capitals(QString text) {
+    for (QChar& c : text) {
+        const QChar upper = c.toUpper();
+        if (upper != c && FitsWindows1250(QString(c)) && FitsWindows1250(QString(upper))) c = upper;
+    }
+    return text;
+}
+
+// A one-line edit box without a length limit. With `upperCase`, what the user puts in (typed,
+// committed by an input method, pasted by key, context menu or middle button, or dropped)
+// comes in as capitals, while the text the program sets stays exactly as it is set, and
+// editing elsewhere in the field leaves the rest of it alone.
+class TEdit : public QLineEdit {
+public:
+    TEdit(bool upperCase, QWidget* parent) : QLineEdit(parent), upperCase_(upperCase) {
+        setMaxLength(std::numeric_limits<int>::max());
+        if (upperCase_) setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!upperCase_) return QLineEdit::keyPressEvent(event);
+        if (event->matches(QKeySequence::Paste)) {
+            if (!isReadOnly()) PasteAsCapitals(QClipboard::Clipboard);
+            event->accept();
+            return;
+        }
+        const QString capitals = Capitals(event->text());
+        if (capitals == event->text()) return QLineEdit::keyPressEvent(event);
+        QKeyEvent typed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                        event->nativeVirtualKey(), event->nativeModifiers(), capitals, event->isAutoRepeat(),
+                        quint16(event->count()), event->device());
+        QLineEdit::keyPressEvent(&typed);
+        event->setAccepted(typed.isAccepted());
+    }
+
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        if (!upperCase_ || event->commitString().isEmpty()) return QLineEdit::inputMethodEvent(event);
+        QInputMethodEvent committed(event->preeditString(), event->attributes());
+        committed.setCommitString(Capitals(event->commitString()), event->replacementStart(),
+                                  event->replacementLength());
+        QLineEdit::inputMethodEvent(&committed);
+        event->setAccepted(committed.isAccepted());
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        if (!upperCase_) return QLineEdit::contextMenuEvent(event);
+        QMenu* menu = createStandardContextMenu();
+        if (!menu) return;
+        // The menu's Paste is the action connected to paste(); it pastes capitals instead.
+        for (QAction* action : menu->actions())
+            if (disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||  // Qt 6.4 connects by name
+                disconnect(action, &QAction::triggered, this, &QLineEdit::paste))
+                connect(action, &QAction::triggered, this, [this] { PasteAsCapitals(QClipboard::Clipboard); });
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (upperCase_ && event->button() == Qt::MiddleButton && !isReadOnly() &&
+            QGuiApplication::clipboard()->supportsSelection()) {
+            deselect();
+            PasteAsCapitals(QClipboard::Selection);
+            event->accept();
+            return;
+        }
+        QLineEdit::mouseReleaseEvent(event);
+    }
+
+    void dropEvent(QDropEvent* event) override {
+        if (!upperCase_ || !event->mimeData()->hasText()) return QLineEdit::dropEvent(event);
+        QMimeData capitals;
+        capitals.setText(Capitals(event->mimeData()->text()));
+        QDropEvent drop(event->position(), event->possibleActions(), &capitals, event->buttons(),
+                        event->modifiers(), event->type());
+        drop.setDropAction(event->dropAction());
+        QLineEdit::dropEvent(&drop);
+        event->setDropAction(drop.dropAction());
+        event->setAccepted(drop.isAccepted());
     }
 
 private:
+    void PasteAsCapitals(QClipboard::Mode mode) {
+        const QString clip = QGuiApplication::clipboard()->text(mode);
+        if (!clip.isEmpty() || hasSelectedText()) insert(Capitals(clip));
+    }
+
     bool upperCase_;
 };
 
@@ -430,11 +516,10 @@ void TForm2::createControls() {
             spin->setGeometry(place.geometry);
             *spinEdits[name.mid(8).toInt() - 1] = spin;
         } else {
-            auto* edit = new QLineEdit(boxes[place.box]);
+            auto* edit = new TEdit(field.isUpperCase(), boxes[place.box]);
             edit->setObjectName(name);
             edit->setGeometry(place.geometry);
-            edit->setValidator(new TextValidator(field.isUpperCase(), edit));
-            if (field.isUpperCase()) edit->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
+            edit->setValidator(new CodePageValidator(edit));
             *edits[name.mid(4).toInt() - 1] = edit;
             SetTextOf(field, xkt::TextOf(defaults, field));
         }

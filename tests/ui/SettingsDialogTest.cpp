@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -100,11 +102,14 @@ private slots:
     void outOfRangeValueTypedThenOkClickedIsStoredRanged();
     void outOfRangeValueTypedThenAltKIsStoredAsTypedAndRangedAtNextShowing();
     void enterClosesFromTextFieldsOnly();
+    void spaceOnAFocusedButtonPressesIt();
     void escapeDoesNotClose();
     void windowManagerCloseSaves();
     void resetRestoresTheDefaultsAndClosingWritesThem();
     void fileNameFieldsTurnLettersIntoCapitals_data();
     void fileNameFieldsTurnLettersIntoCapitals();
+    void fileNameFieldsKeepTextSetByTheProgramAndCapitaliseWhatIsInserted();
+    void textFieldsHaveNoLengthLimit();
     void charactersOutsideTheCodePageAreRefused();
     void settingsAreWhatTheControlsHold();
     void everyByteOfAStoredTextSurvives();
@@ -393,8 +398,8 @@ void SettingsDialogTest::storedValuesComeBackThroughTheControls_data() {
     QTest::newRow("blanks around") << QByteArray("Edit1_Text=  CALL  ") << "Edit1" << "CALL";
     QTest::newRow("quoted") << QByteArray("Edit4_Text=\"ab\"") << "Edit4" << "ab";
     QTest::newRow("Windows-1250 letters") << QByteArray("Edit6_Text=\xE8\x9E\xF8") << "Edit6" << QStringLiteral("čžř");
-    QTest::newRow("lower-case file name shown in capitals")
-        << QByteArray("Edit8_Text=ue_ram.txt") << "Edit8" << "UE_RAM.TXT";
+    QTest::newRow("lower-case file name kept as stored")
+        << QByteArray("Edit8_Text=ue_ram.txt") << "Edit8" << "ue_ram.txt";
 }
 
 void SettingsDialogTest::storedValuesComeBackThroughTheControls() {
@@ -455,6 +460,21 @@ void SettingsDialogTest::enterClosesFromTextFieldsOnly() {
     QVERIFY(!form.isVisible());
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QVERIFY(PathExists(IniPath()));
+}
+
+void SettingsDialogTest::spaceOnAFocusedButtonPressesIt() {
+    TForm2 form;
+    QVERIFY(ShowAndActivate(form));
+    form.SpinEdit2->setValue(9);
+    form.BitBtn2->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.BitBtn2, Qt::Key_Space);
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.SpinEdit2->text(), QStringLiteral("15"));
+    form.BitBtn1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.BitBtn1, Qt::Key_Space);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(g_beeps, 0);
 }
 
 void SettingsDialogTest::escapeDoesNotClose() {
@@ -526,6 +546,80 @@ void SettingsDialogTest::fileNameFieldsTurnLettersIntoCapitals() {
     QCOMPARE(g_beeps, 0);
 }
 
+void SettingsDialogTest::fileNameFieldsKeepTextSetByTheProgramAndCapitaliseWhatIsInserted() {
+    // A hand-edited file may hold a name in small letters: it is shown and kept as stored,
+    // and an edit elsewhere in the field turns only what it inserts into capitals.
+    WriteWholeFile(IniPath(), "[ValueSave]\r\nEdit3_Text=out_a.txt\r\n");
+    TForm2 form;
+    QVERIFY(ShowAndActivate(form));
+    QLineEdit* edit = form.Edit3;
+    QCOMPARE(edit->text(), QStringLiteral("out_a.txt"));
+    edit->setFocus(Qt::OtherFocusReason);
+
+    edit->setCursorPosition(3);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->text(), QStringLiteral("outa.txt"));
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);  // undo brings back the text as it was
+    QCOMPARE(edit->text(), QStringLiteral("out_a.txt"));
+
+    edit->setCursorPosition(3);
+    QTest::keyClicks(edit, QStringLiteral("b"));
+    QCOMPARE(edit->text(), QStringLiteral("outB_a.txt"));
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QStringLiteral("µ"), Qt::NoModifier);
+    QCOMPARE(edit->text(), QStringLiteral("outBµ_a.txt"));  // no capital of it in the code page
+
+    // Pasted by key and by the context menu.
+    edit->end(false);
+    QApplication::clipboard()->setText(QStringLiteral("-x"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("outBµ_a.txt-X"));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, edit->rect().center(), edit->mapToGlobal(edit->rect().center()));
+    QApplication::sendEvent(edit, &menuEvent);
+    QMenu* menu = edit->findChild<QMenu*>();
+    QVERIFY(menu);
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(QLineEdit::tr("&Paste"))) paste = action;
+    QVERIFY(paste);
+    paste->trigger();
+    menu->close();
+    QCOMPARE(edit->text(), QStringLiteral("outBµ_a.txt-X-X"));
+
+    // Committed by an input method, and dropped.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ž"));
+    QApplication::sendEvent(edit, &commit);
+    QCOMPARE(edit->text(), QStringLiteral("outBµ_a.txt-X-XŽ"));
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("q"));
+    const QPoint end(edit->width() - 2, edit->height() / 2);
+    QDragEnterEvent enter(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    QDropEvent drop(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(edit->text(), QStringLiteral("outBµ_a.txt-X-XŽQ"));
+    QCOMPARE(g_beeps, 0);
+
+    const std::string bytes = "outB\xB5_a.txt-X-X\x8EQ";
+    QCOMPARE(form.Settings().registerListing.outputFileName, bytes);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(ValueOf(IniEntries(), "Edit3_Text"), bytes);
+}
+
+void SettingsDialogTest::textFieldsHaveNoLengthLimit() {
+    TForm2 form;
+    QVERIFY(ShowAndActivate(form));
+    const QString longText(40000, u'a');
+    QApplication::clipboard()->setText(longText);
+    for (QLineEdit* edit : {form.Edit1, form.Edit3}) {
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->clear();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text().size(), longText.size());
+    }
+}
+
 void SettingsDialogTest::charactersOutsideTheCodePageAreRefused() {
     TForm2 form;
     QVERIFY(ShowAndActivate(form));
@@ -561,11 +655,11 @@ void SettingsDialogTest::settingsAreWhatTheControlsHold() {
     form.SpinEdit9->setValue(-12);
     form.SpinEdit10->setText(QStringLiteral("x"));  // no integer: the minimum
     form.Edit7->setText(QStringLiteral(" SYS "));   // blanks kept until stored
-    form.Edit8->setText(QStringLiteral("out.txt"));
+    form.Edit8->setText(QStringLiteral("out.txt"));  // set, not typed: kept as it is
     form.Edit9->setText(QStringLiteral("ž"));
 
     xkt::ExtractionSettings expected = xkt::ExtractionSettings::Defaults();
-    expected.nvRamTextListing = {{95, 1, " SYS "}, {-12, 0, "\x9E"}, "OUT.TXT"};
+    expected.nvRamTextListing = {{95, 1, " SYS "}, {-12, 0, "\x9E"}, "out.txt"};
     QCOMPARE(form.Settings(), expected);
 }
 

@@ -72,9 +72,11 @@ private slots:
     void typingFilter_data();
     void typingFilter();
     void decimalSeparatorFollowsLocale();
+    void typedWithCtrlAndKeypadOrAsFormatCharacterIsFilteredToo();
     void enterIsRefusedAndNeverReachesTheWindow();
     void editingKeysStillWork();
     void pastedTextIsNotFiltered();
+    void noLengthLimit();
     void leavingFieldBringsValueIntoRange_data();
     void leavingFieldBringsValueIntoRange();
     void windowDeactivationIsNotLeavingTheField();
@@ -206,6 +208,22 @@ void SpinEditTest::decimalSeparatorFollowsLocale() {
     QCOMPARE(g_beeps, 1);
 }
 
+void SpinEditTest::typedWithCtrlAndKeypadOrAsFormatCharacterIsFilteredToo() {
+    Window w;
+    w.unbounded->clear();
+    // Characters the line edit would insert although Ctrl is held.
+    QTest::keyClick(w.unbounded, Qt::Key_Asterisk, Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::sendKeyEvent(QTest::Click, w.unbounded, Qt::Key_unknown, QString(QChar(0x200C)),
+                        Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w.unbounded->text(), QString());
+    QCOMPARE(g_beeps, 2);
+    // A keypad digit with Ctrl is still a digit.
+    QTest::keyClick(w.unbounded, Qt::Key_7, Qt::ControlModifier | Qt::KeypadModifier);
+    QCOMPARE(w.unbounded->text(), QStringLiteral("7"));
+    QCOMPARE(g_beeps, 2);
+    QCOMPARE(w.keysReachingWindow, 0);
+}
+
 void SpinEditTest::enterIsRefusedAndNeverReachesTheWindow() {
     Window w;
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -238,6 +256,15 @@ void SpinEditTest::pastedTextIsNotFiltered() {
     QCOMPARE(w.unbounded->text(), QStringLiteral("ab 7"));
     QCOMPARE(w.unbounded->Value(), 0);
     QCOMPARE(g_beeps, 0);
+}
+
+void SpinEditTest::noLengthLimit() {
+    Window w;
+    const QString digits(40000, u'1');
+    QApplication::clipboard()->setText(digits);
+    w.unbounded->clear();
+    QTest::keyClick(w.unbounded, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.unbounded->text().size(), digits.size());
 }
 
 void SpinEditTest::leavingFieldBringsValueIntoRange_data() {
