@@ -8,6 +8,7 @@
 #include <exception>
 #include <ostream>
 
+#include "BatchOptions.h"
 #include "LineFile.h"
 #include "SystemErrors.h"
 
@@ -81,9 +82,11 @@ public:
     StartDirectory(const StartDirectory&) = delete;
     StartDirectory& operator=(const StartDirectory&) = delete;
 
-    // `input` made absolute. Raises when it is relative and the start directory has no name.
+    // `input` made absolute. Raises when it is empty, or relative while the start directory
+    // has no name.
     std::string Absolute(const std::string& input) const {
-        if (!input.empty() && input[0] == '/') return input;
+        if (input.empty()) ThrowSystemError(ENOENT, input);  // names no file, as for open(2)
+        if (input[0] == '/') return input;
         if (path_.empty()) ThrowSystemError(pathError_, input);
         return (path_ == "/" ? path_ : path_ + "/") + input;
     }
@@ -130,7 +133,7 @@ int RunBatch(const std::vector<std::string>& inputs, const ExtractionSettings& s
         }
         progress.Close();
         if (failed) {
-            err << FormatErrorLine(input, failure);
+            err << kProgramName << ": " << FormatErrorLine(input, failure);
             status = 1;
         } else if (summaries) {
             err << FormatSummary(input, observer);

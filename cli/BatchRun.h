@@ -51,7 +51,7 @@ std::string FormatErrorLine(const std::string& shownInput, const std::string& me
 // name is made absolute against the current directory at the call, its folder becomes the
 // current directory (so relative output names land beside it) and RunAnalysis runs with
 // `progress`, which is closed after every input. A failure is written to `err` as one
-// line and the next input follows; with `summaries`, every analysed input gets its summary
+// line, the program's name and ": " in front of FormatErrorLine, and the next input follows; with `summaries`, every analysed input gets its summary
 // on `err`. The current directory is the one at the call again on return.
 // Returns the exit status: 0 when every input was analysed, 1 when any failed.
 int RunBatch(const std::vector<std::string>& inputs, const ExtractionSettings& settings,

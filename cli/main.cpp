@@ -1,4 +1,7 @@
 // xktcut-batch: the analysis of XKTCut for whole folders of captures, without a window.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,6 +11,23 @@
 #include "BatchSettings.h"
 #include "TerminalProgress.h"
 
+namespace {
+
+// Writes the text of --help or --version. A failed write is reported, as a Unix tool
+// reports it, and gives the exit status 1.
+int WriteToStandardOutput(const std::string& text) {
+    errno = 0;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    const int err = errno;
+    std::cerr << xkt::cli::kProgramName << ": write error";
+    if (err != 0) std::cerr << ": " << std::strerror(err);
+    std::cerr << '\n';
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace xkt::cli;
 
@@ -15,11 +35,9 @@ int main(int argc, char** argv) {
         ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     switch (command.action) {
     case ParsedCommandLine::Action::Help:
-        std::cout << HelpText() << std::flush;
-        return std::cout ? 0 : 1;
+        return WriteToStandardOutput(HelpText());
     case ParsedCommandLine::Action::Version:
-        std::cout << VersionText() << std::flush;
-        return std::cout ? 0 : 1;
+        return WriteToStandardOutput(VersionText());
     case ParsedCommandLine::Action::UsageError:
         std::cerr << kProgramName << ": " << command.error << "\nTry '" << kProgramName
                   << " --help'.\n";

@@ -158,7 +158,7 @@ TEST_F(BatchCommandTest, GoesOnAfterAMissingInputAndExitsWithOne) {
     EXPECT_EQ(r.err,
               "a/in.xkt -> a/REGISTR.TXT: 1 section, 3 lines appended\n"
               "a/in.xkt -> a/UE_RAM.NVR: 1 section, 4 lines appended\n"
-              "a/missing.xkt: File not found.\n" +
+              "xktcut-batch: a/missing.xkt: File not found.\n" +
                   tmp / "b/in.xkt -> " + tmp / "b/REGISTR.TXT: 1 section, 3 lines appended\n" +
                   tmp / "b/in.xkt -> " + tmp / "b/UE_RAM.NVR: 1 section, 4 lines appended\n");
     for (const char* dir : {"a", "b"}) {
@@ -172,7 +172,7 @@ TEST_F(BatchCommandTest, QuietKeepsErrorsOnly) {
     WriteWholeFile(tmp / "in.xkt", test::WorkedExampleCapture());
     const test::CommandResult r = Batch({"-q", "--defaults", "in.xkt", "gone.xkt"});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.err, "gone.xkt: File not found.\n");
+    EXPECT_EQ(r.err, "xktcut-batch: gone.xkt: File not found.\n");
     EXPECT_EQ(ReadWholeFile(tmp / "REGISTR.TXT"), test::WorkedExampleRegisters());
 }
 
@@ -213,6 +213,30 @@ TEST_F(BatchCommandTest, HelpAndVersion) {
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.out.rfind("Usage: xktcut-batch [OPTION]... INPUT...\n", 0), 0u);
     EXPECT_EQ(help.err, "");
+}
+
+TEST_F(BatchCommandTest, HelpAndVersionReportAFailedWrite) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        test::CommandSetup setup;
+        std::string err;
+    };
+    test::CommandSetup full, closed;
+    full.stdoutFile = "/dev/full";
+    closed.stdoutClosed = true;
+    const Case cases[] = {
+        {"--help, disk full", {"--help"}, full, "xktcut-batch: write error: No space left on device\n"},
+        {"--version, disk full", {"--version"}, full, "xktcut-batch: write error: No space left on device\n"},
+        {"--help, closed", {"--help"}, closed, "xktcut-batch: write error: Bad file descriptor\n"},
+        {"--version, closed", {"--version"}, closed, "xktcut-batch: write error: Bad file descriptor\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::CommandResult r = Batch(c.args, c.setup);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 std::string ProgressLine(int percent) { return "\r" + kCaption + "   " + std::to_string(percent) + "%"; }

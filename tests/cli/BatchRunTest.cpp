@@ -157,7 +157,7 @@ TEST_F(BatchRunTest, AMissingInputIsReportedAndTheOthersAreAnalysed) {
         WriteWholeFile(tmp / dir + "/run.xkt", test::WorkedExampleCapture());
     }
     EXPECT_EQ(Run({"a/run.xkt", "a/missing.xkt", "nofolder/x.xkt", "b/run.xkt"}, tmp.path(), false), 1);
-    EXPECT_EQ(err.str(), "a/missing.xkt: File not found.\nnofolder/x.xkt: Invalid filename.\n");
+    EXPECT_EQ(err.str(), "xktcut-batch: a/missing.xkt: File not found.\nxktcut-batch: nofolder/x.xkt: Invalid filename.\n");
     for (const char* dir : {"a", "b"}) {
         SCOPED_TRACE(dir);
         EXPECT_EQ(ReadWholeFile(tmp / dir + "/REGISTR.TXT"), test::WorkedExampleRegisters());
@@ -186,9 +186,9 @@ TEST_F(BatchRunTest, FailuresReportTheErrorBoxText) {
         std::string line;
     };
     const Case cases[] = {
-        {"a folder", "folder", ExtractionSettings::Defaults(), "folder: File access denied.\n"},
-        {"read-only output", "ro/run.xkt", ExtractionSettings::Defaults(), "ro/run.xkt: File access denied.\n"},
-        {"output names the input", "same/run.xkt", sameFile, "same/run.xkt: I/O error 32.\n"},
+        {"a folder", "folder", ExtractionSettings::Defaults(), "xktcut-batch: folder: File access denied.\n"},
+        {"read-only output", "ro/run.xkt", ExtractionSettings::Defaults(), "xktcut-batch: ro/run.xkt: File access denied.\n"},
+        {"output names the input", "same/run.xkt", sameFile, "xktcut-batch: same/run.xkt: I/O error 32.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,6 +199,14 @@ TEST_F(BatchRunTest, FailuresReportTheErrorBoxText) {
     EXPECT_EQ(ReadWholeFile(tmp / "same/run.xkt"), test::WorkedExampleCapture());
     // What the other channel wrote before the failure stays.
     EXPECT_EQ(ReadWholeFile(tmp / "same/REGISTR.TXT"), test::WorkedExampleRegisters());
+}
+
+TEST_F(BatchRunTest, AnEmptyInputNameNamesNoFile) {
+    // Not the start directory: an empty name is no file at all, as for open(2).
+    WriteWholeFile(tmp / "run.xkt", test::WorkedExampleCapture());
+    EXPECT_EQ(Run({"", "run.xkt"}, tmp.path(), false), 1);
+    EXPECT_EQ(err.str(), "xktcut-batch: : File not found.\n");
+    EXPECT_EQ(ReadWholeFile(tmp / "REGISTR.TXT"), test::WorkedExampleRegisters());
 }
 
 TEST_F(BatchRunTest, AbsoluteInputsAndRepeatedRunsAppend) {
@@ -238,7 +246,7 @@ TEST_F(BatchRunTest, RelativeInputsFailWhenTheStartDirectoryIsGone) {
         status = RunBatch({"../run.xkt", tmp / "run.xkt"}, ExtractionSettings::Defaults(), progress, err, false);
     }
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err.str(), "../run.xkt: File not found.\n");
+    EXPECT_EQ(err.str(), "xktcut-batch: ../run.xkt: File not found.\n");
     EXPECT_EQ(ReadWholeFile(tmp / "REGISTR.TXT"), test::WorkedExampleRegisters());
 }
 

@@ -79,7 +79,15 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
         if (!setup.workingDir.empty() && chdir(setup.workingDir.c_str()) != 0) _exit(126);
         for (const auto& [name, value] : setup.env) setenv(name.c_str(), value.c_str(), 1);
         dup2(nullFd, STDIN_FILENO);
-        dup2(setup.stdoutOnTerminal ? slave : outFd, STDOUT_FILENO);
+        if (setup.stdoutClosed) {
+            close(STDOUT_FILENO);
+        } else if (!setup.stdoutFile.empty()) {
+            const int fd = open(setup.stdoutFile.c_str(), O_WRONLY);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+            close(fd);
+        } else {
+            dup2(setup.stdoutOnTerminal ? slave : outFd, STDOUT_FILENO);
+        }
         dup2(setup.stderrOnTerminal ? slave : errFd, STDERR_FILENO);
         if (slave >= 0) close(slave);
         execv(program.c_str(), argv.data());

@@ -12,6 +12,8 @@ struct CommandSetup {
     std::vector<std::pair<std::string, std::string>> env;    // set in the child
     bool stderrOnTerminal = false;  // standard error on a pseudo-terminal
     bool stdoutOnTerminal = false;  // standard output on the same one
+    std::string stdoutFile;         // not empty: standard output written to this file
+    bool stdoutClosed = false;      // standard output not open at all
 };
 
 struct CommandResult {
