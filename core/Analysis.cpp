@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "LineFile.h"
@@ -12,29 +13,44 @@ namespace xkt {
 namespace {
 
 // A marker field resolved once per run, so that testing a line costs a few comparisons.
+//
+// With t the text's length and L the field's length, the field cut at offset o out of a
+// line of n bytes has min(L, n - o) bytes (none when L <= 0 or o >= n), and it must have t
+// bytes equal to the text. So an empty text matches any line when L <= 0, else the lines
+// with n <= o. A non-empty text never matches when L < t; when L == t it needs n >= o + t,
+// and when L > t the line must end right after the text (n == o + t); then the bytes
+// decide. Every case is a range of line lengths plus the bytes.
 class Marker {
 public:
     explicit Marker(const MarkerField& field)
         : offset_(field.position < 1 ? 0 : static_cast<size_t>(field.position) - 1),
-          length_(field.length),
-          text_(field.text) {}
+          text_(field.text) {
+        const int64_t length = field.length, t = static_cast<int64_t>(text_.size());
+        const size_t end = offset_ + text_.size();
+        if (t == 0 && length <= 0) {
+            minSize_ = 0, maxSize_ = SIZE_MAX;
+        } else if (t == 0) {
+            minSize_ = 0, maxSize_ = offset_;
+        } else if (length < t) {
+            minSize_ = SIZE_MAX, maxSize_ = 0;
+        } else {
+            minSize_ = end, maxSize_ = length == t ? SIZE_MAX : end;
+        }
+    }
 
     // The same as TextEquals(CutSubstring(line, position, length), text).
     bool Matches(std::string_view line) const {
-        if (length_ <= 0 || offset_ >= line.size()) return text_.empty();
-        const size_t rest = line.size() - offset_;
-        const size_t count = static_cast<size_t>(length_) < rest ? static_cast<size_t>(length_) : rest;
-        if (count != text_.size()) return false;
-        const char* field = line.data() + offset_;
-        for (size_t i = 0; i < count; ++i)
-            if (field[i] != text_[i]) return false;
-        return true;
+        if (line.size() < minSize_ || line.size() > maxSize_) return false;
+        if (text_.empty()) return true;
+        // The first byte rejects most lines before any call.
+        return line[offset_] == text_[0] &&
+               std::memcmp(line.data() + offset_ + 1, text_.data() + 1, text_.size() - 1) == 0;
     }
 
 private:
     size_t offset_;  // 0-based; a position below 1 counts as 1
-    int32_t length_;
     std::string_view text_;
+    size_t minSize_, maxSize_;  // the line lengths at which the bytes are compared
 };
 
 struct ChannelRun {
@@ -56,9 +72,8 @@ int32_t CountLines(const std::string& inputName) {
     input.BindFileName(inputName);
     input.OpenForReading();
     int64_t count = 0;
-    std::string line;
     while (!input.AtEndOfFile()) {
-        input.ReadTextLine(line);
+        input.SkipTextLine();  // the text is not needed
         ++count;
     }
     input.CloseLineFile();
@@ -110,31 +125,29 @@ void RunAnalysis(const std::string& inputName, const ExtractionSettings& setting
         progress.SetMaximum(lineCount);
         progress.Show();
 
-        std::string line;
+        std::string spill;  // holds a line that does not lie whole in the input's buffer
         int64_t lineNumber = 0;
         while (!input.AtEndOfFile()) {
-            input.ReadTextLine(line);
+            const std::string_view line = input.ReadTextLineView(spill);
             progress.SetPosition(Saturated(++lineNumber));
 
-            // All six fields are cut before any channel acts on the line.
-            std::array<bool, 3> startHit{}, stopHit{};
-            for (size_t i = 0; i < channels.size(); ++i) {
-                startHit[i] = channels[i].start.Matches(line);
-                stopHit[i] = channels[i].stop.Matches(line);
-            }
-
-            for (size_t i = 0; i < channels.size(); ++i) {
-                ChannelRun& ch = channels[i];
+            // Cutting and comparing a field has no effect, so a channel tests only the
+            // markers that can change what it does: its start marker while inactive, its
+            // stop marker while active or once the start has made it active. That gives
+            // what testing all six before any channel acts would give.
+            for (ChannelRun& ch : channels) {
                 // A start marker that recurs inside an open section just continues it.
-                if (startHit[i] && !ch.active) {
+                if (!ch.active && ch.start.Matches(line)) {
                     StartSection(ch);
                     if (observer) observer->SectionStarted(ch.channel, ch.fileName);
                 }
-                if (ch.active && (ch.copiesStopLine || !stopHit[i])) {
+                if (!ch.active) continue;
+                const bool stopHit = ch.stop.Matches(line);
+                if (ch.copiesStopLine || !stopHit) {
                     ch.output.WriteTextLine(line);
                     if (observer) observer->LineCopied(ch.channel);
                 }
-                if (stopHit[i] && ch.active) {
+                if (stopHit) {
                     ch.active = false;
                     ch.output.WriteTextLine(SectionSeparator);
                     ch.output.CloseLineFile();

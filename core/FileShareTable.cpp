@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -74,6 +75,12 @@ void ReleaseFileShare(long token) {
         const ShareEntry gone = *it;
         entries.erase(it);
         if (!gone.locked) return;
+        // The lock passes to another open of the file, which must first be free of it. With
+        // no other open left, closing the descriptor drops the lock; no call is needed.
+        const bool sameFileOpen = std::any_of(entries.begin(), entries.end(), [&](const ShareEntry& e) {
+            return e.dev == gone.dev && e.ino == gone.ino;
+        });
+        if (!sameFileOpen) return;
         SetLock(gone.fd, F_UNLCK);
         for (ShareEntry& e : entries) {
             if (e.dev != gone.dev || e.ino != gone.ino) continue;

@@ -42,8 +42,10 @@ inline constexpr unsigned kWrite = 2;
 // nothing is recorded then.
 long AcquireFileShare(int fd, const struct stat& st, unsigned access, unsigned share);
 
-// Forgets the open of `token` and drops its lock (handing it on as described above). Call
-// it before the descriptor is closed. A token of -1 is ignored.
+// Forgets the open of `token` and hands its lock on as described above. Call it just
+// before the descriptor is closed: when no other open of the file is recorded, the lock is
+// left to that close, which drops it (the descriptor is never duplicated). A token of -1 is
+// ignored.
 void ReleaseFileShare(long token);
 
 // The number of opens recorded for this process (for tests).

@@ -5,7 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "FileShareTable.h"
 #include "InOutError.h"
@@ -58,6 +63,36 @@ private:
     int fd_;
     long token_ = -1;
 };
+
+// Marks the CRs among all 128 bytes of `buf` in `crBits` (bit i of word i / 64 for byte i)
+// and tells whether a 0x1A is among them; bytes past the last read are looked at too, and
+// the caller discounts them. With SSE2 it compares 16 aligned bytes at a time.
+bool MarkCrs(const char* buf, uint64_t (&crBits)[2]) {
+    static_assert(LineFile::kBufferSize == 128);
+#if defined(__SSE2__)
+    const __m128i crs = _mm_set1_epi8('\r'), ctrlZs = _mm_set1_epi8(kCtrlZ);
+    __m128i anyCtrlZ = _mm_setzero_si128();
+    crBits[0] = crBits[1] = 0;
+    for (int i = 0; i < 8; ++i) {
+        const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(buf + 16 * i));
+        const uint64_t cr = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, crs)));
+        crBits[i / 4] |= cr << (16 * (i % 4));
+        anyCtrlZ = _mm_or_si128(anyCtrlZ, _mm_cmpeq_epi8(bytes, ctrlZs));
+    }
+    return _mm_movemask_epi8(anyCtrlZ) != 0;
+#else
+    bool ctrlZ = false;
+    crBits[0] = crBits[1] = 0;
+    for (int i = 0; i < 128; ++i) {
+        crBits[i / 64] |= uint64_t(buf[i] == '\r') << (i % 64);
+        ctrlZ |= buf[i] == kCtrlZ;
+    }
+    return ctrlZ;
+#endif
+}
+
+// The lowest `n` bits (0 to 64) set.
+uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
 
 }  // namespace
 
@@ -124,7 +159,8 @@ void LineFile::OpenStandardStream(Mode mode) {
     ownsFd_ = false;
     shareToken_ = -1;
     lineEndFlush_ = !reading && S_ISCHR(st.st_mode);
-    physicalEnd_ = false;
+    contentEnded_ = false;
+    writeOffset_ = -1;
     pos_ = end_ = 0;
     mode_ = mode;
 }
@@ -136,6 +172,7 @@ void LineFile::OpenNamed(Mode mode, bool append) {
 
     // Never O_TRUNC: a file is emptied only after the sharing check has admitted the open.
     int fd;
+    off_t writeOffset = -1;
     bool created = false;
     if (reading) {
         fd = OpenRetry(path, O_RDONLY);
@@ -191,9 +228,12 @@ void LineFile::OpenNamed(Mode mode, bool append) {
                 if (r == 0) break;
                 got += static_cast<size_t>(r);
             }
-            if (const void* z = std::memchr(buf_, kCtrlZ, got))
-                TruncateOrThrow(fd, start + (static_cast<const char*>(z) - buf_));
-            if (lseek(fd, 0, SEEK_END) < 0) ThrowSystemError(errno, std::string());
+            off_t end = st.st_size;
+            if (const void* z = std::memchr(buf_, kCtrlZ, got)) {
+                end = start + (static_cast<const char*>(z) - buf_);
+                TruncateOrThrow(fd, end);
+            }
+            writeOffset = end;  // where a seek to the end would have put the file position
         }
     }
 
@@ -201,30 +241,54 @@ void LineFile::OpenNamed(Mode mode, bool append) {
     fd_ = pending.Commit();
     ownsFd_ = true;
     lineEndFlush_ = !reading && S_ISCHR(st.st_mode);
-    physicalEnd_ = false;
+    contentEnded_ = false;
+    writeOffset_ = writeOffset;
     pos_ = end_ = 0;
     mode_ = mode;
 }
 
 bool LineFile::Refill() {
-    if (physicalEnd_) return false;
-    for (;;) {
-        const ssize_t r = read(fd_, buf_, kBufferSize);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            ThrowSystemError(errno, std::string());
+    if (contentEnded_) return false;
+    ssize_t r;
+    while ((r = read(fd_, buf_, kBufferSize)) < 0)
+        if (errno != EINTR) ThrowSystemError(errno, std::string());
+    pos_ = 0;
+    end_ = static_cast<size_t>(r);
+    if (r == 0) contentEnded_ = true;
+
+    // One pass over the buffer marks its CRs in crBits_, so that finding the end of a line
+    // is a bit search, and a 0x1A ends the content where it stands: nothing at or after it
+    // is ever looked at. Bits at or past end_ (bytes of earlier reads) are cleared.
+    if (MarkCrs(buf_, crBits_)) {
+        if (const void* z = std::memchr(buf_, kCtrlZ, end_)) {
+            end_ = static_cast<size_t>(static_cast<const char*>(z) - buf_);
+            contentEnded_ = true;
         }
-        pos_ = 0;
-        end_ = static_cast<size_t>(r);
-        if (r == 0) physicalEnd_ = true;
-        return r != 0;
     }
+    crBits_[0] &= LowBits(end_);
+    crBits_[1] &= LowBits(end_ > 64 ? end_ - 64 : 0);
+    return end_ != 0;
 }
 
-bool LineFile::AtEndOfFile() {
+// The offset of the first CR at or after pos_ (which is below end_), or end_ when there is
+// none.
+size_t LineFile::FindCr() const {
+    const size_t word = pos_ / 64;
+    if (const uint64_t bits = crBits_[word] >> (pos_ % 64)) return pos_ + size_t(__builtin_ctzll(bits));
+    if (word == 0 && crBits_[1] != 0) return 64 + size_t(__builtin_ctzll(crBits_[1]));
+    return end_;
+}
+
+// Consumes the CR at pos_, and the byte after it when that is an LF.
+void LineFile::ConsumeLineEnd() {
+    ++pos_;
+    if (pos_ == end_ && !Refill()) return;
+    if (buf_[pos_] == '\n') ++pos_;
+}
+
+bool LineFile::AtEndOfFileSlow() {
     if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput);
-    if (pos_ == end_ && !Refill()) return true;
-    return buf_[pos_] == kCtrlZ;
+    return pos_ == end_ && !Refill();
 }
 
 std::string LineFile::ReadTextLine() {
@@ -236,44 +300,67 @@ std::string LineFile::ReadTextLine() {
 void LineFile::ReadTextLine(std::string& line) {
     if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput);
     line.clear();
+    ReadRestOfLine(&line);
+}
+
+void LineFile::SkipTextLine() {
+    if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput);
+    ReadRestOfLine(nullptr);
+}
+
+std::string_view LineFile::ReadTextLineView(std::string& spill) {
+    if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput);
+    if (pos_ == end_ && !Refill()) return {};
+    const size_t start = pos_, cr = FindCr();
+    pos_ = cr;
+    // Most lines lie whole in the buffer, with the byte after their CR, or nothing follows
+    // them: no refill comes before the next line, so they are handed out where they lie.
+    if (cr + 1 < end_ || contentEnded_) {
+        if (cr < end_) ConsumeLineEnd();
+        return {buf_ + start, cr - start};
+    }
+    spill.clear();
+    spill.append(buf_ + start, cr - start);
+    if (cr < end_)
+        ConsumeLineEnd();
+    else
+        ReadRestOfLine(&spill);
+    return spill;
+}
+
+// Takes the bytes up to the line end into `line` (when given), and consumes the line end.
+void LineFile::ReadRestOfLine(std::string* line) {
     for (;;) {
         if (pos_ == end_ && !Refill()) return;
-        const char* p = buf_ + pos_;
-        const size_t avail = end_ - pos_;
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', avail));
-        const size_t run = cr ? static_cast<size_t>(cr - p) : avail;
-        if (const char* z = static_cast<const char*>(std::memchr(p, kCtrlZ, run))) {
-            line.append(p, static_cast<size_t>(z - p));
-            pos_ += static_cast<size_t>(z - p);  // the 0x1A stays
-            return;
-        }
-        line.append(p, run);
-        pos_ += run;
-        if (cr) {
-            ++pos_;  // the CR
-            if (pos_ == end_ && !Refill()) return;
-            if (buf_[pos_] == '\n') ++pos_;
+        const size_t cr = FindCr();
+        if (line) line->append(buf_ + pos_, cr - pos_);
+        pos_ = cr;
+        if (cr < end_) {
+            ConsumeLineEnd();
             return;
         }
     }
 }
 
 void LineFile::WriteTextLine(std::string_view text) {
-    if (mode_ == Mode::Closed) throw EInOutError(ioerr::kFileNotOpen);
-    if (mode_ != Mode::Writing) throw EInOutError(ioerr::kNotOpenForOutput);
-    auto put = [this](const char* p, size_t n) {
-        while (n > 0) {
-            const size_t chunk = n < kBufferSize - pos_ ? n : kBufferSize - pos_;
-            std::memcpy(buf_ + pos_, p, chunk);
-            pos_ += chunk;
-            p += chunk;
-            n -= chunk;
-            if (pos_ == kBufferSize) FlushBuffer();
-        }
-    };
-    put(text.data(), text.size());
-    put("\r\n", 2);
-    if (lineEndFlush_ && pos_ > 0) FlushBuffer();
+    if (mode_ != Mode::Writing) throw EInOutError(mode_ == Mode::Closed ? ioerr::kFileNotOpen : ioerr::kNotOpenForOutput);
+    const char* p = text.data();
+    size_t n = text.size();
+    // Whenever the buffer fills up it is written out at once.
+    while (n >= kBufferSize - pos_) {
+        const size_t chunk = kBufferSize - pos_;
+        std::memcpy(buf_ + pos_, p, chunk);
+        pos_ = kBufferSize;
+        FlushBuffer();
+        p += chunk;
+        n -= chunk;
+    }
+    std::memcpy(buf_ + pos_, p, n);
+    pos_ += n;  // at most 127: room for the CR
+    buf_[pos_++] = '\r';
+    if (pos_ == kBufferSize) FlushBuffer();
+    buf_[pos_++] = '\n';
+    if (pos_ == kBufferSize || lineEndFlush_) FlushBuffer();
 }
 
 void LineFile::FlushBuffer() {
@@ -281,13 +368,17 @@ void LineFile::FlushBuffer() {
     pos_ = 0;  // whatever happens, these bytes are not written later
     size_t done = 0;
     while (done < n) {
-        const ssize_t w = write(fd_, buf_ + done, n - done);
+        // An appended file is written at its end as found when it was opened, kept here
+        // rather than in the file position (which saves a seek per open).
+        const ssize_t w = writeOffset_ < 0 ? write(fd_, buf_ + done, n - done)
+                                           : pwrite(fd_, buf_ + done, n - done, writeOffset_);
         if (w < 0) {
             if (errno == EINTR) continue;
             ThrowSystemError(errno, std::string());
         }
         if (w == 0) throw EInOutError(kWriteFault);
         done += static_cast<size_t>(w);
+        if (writeOffset_ >= 0) writeOffset_ += w;
     }
 }
 
@@ -307,7 +398,8 @@ int LineFile::ReleaseDescriptor() {
     ownsFd_ = false;
     mode_ = Mode::Closed;
     lineEndFlush_ = false;
-    physicalEnd_ = false;
+    contentEnded_ = false;
+    writeOffset_ = -1;
     pos_ = end_ = 0;
     // Linux releases the descriptor even when close fails: never retry it. EINTR is no failure.
     if (owns && close(fd) != 0 && errno != EINTR) return errno;

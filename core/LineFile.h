@@ -10,7 +10,8 @@
 // CR LF adds no empty line and empty content has no lines. The 128-byte buffer is refilled
 // by one read only when a byte is needed and none is left; AtEndOfFile's refill of an empty
 // buffer is the only read ahead. A CR is consumed, then the byte after it is looked at
-// (refilling if need be) and consumed when it is an LF. 0x1A is never consumed.
+// (refilling if need be) and consumed when it is an LF. 0x1A is never consumed. Each
+// refill marks where the buffer's CRs lie, so finding a line's end is a bit search.
 //
 // Writing. Every written line is its bytes, unchanged, then CR LF. Bytes go through the
 // 128-byte buffer, which is written out by one write the moment it holds 128 bytes, so a
@@ -40,7 +41,10 @@
 // test on one not open for reading 104; writing one open for reading 105.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -72,11 +76,19 @@ public:
     void OpenForAppending();
 
     // True when no byte of content is left. Consumes nothing.
-    bool AtEndOfFile();
+    bool AtEndOfFile() {
+        if (mode_ == Mode::Reading && pos_ < end_) return false;  // a byte of content is buffered
+        return AtEndOfFileSlow();
+    }
     // The next line without its line end; the empty string at the end.
     std::string ReadTextLine();
     // The same, into `line` (whose capacity is reused).
     void ReadTextLine(std::string& line);
+    // The same line as a view, valid until the next call on this LineFile: into the buffer
+    // when the line lies whole in it, else into `spill`.
+    std::string_view ReadTextLineView(std::string& spill);
+    // Reads the next line as ReadTextLine does, without keeping its bytes.
+    void SkipTextLine();
     // The bytes of `text`, then CR LF.
     void WriteTextLine(std::string_view text);
     // Writes out what is buffered and closes. A failed write out leaves the file open for
@@ -95,7 +107,11 @@ private:
     void CloseBeforeOpen();     // an open LineFile is closed first; closed even when that fails
     void OpenStandardStream(Mode mode);
     void OpenNamed(Mode mode, bool append);
-    bool Refill();              // false at the physical end
+    bool Refill();              // false when no byte of content is left
+    bool AtEndOfFileSlow();
+    size_t FindCr() const;
+    void ConsumeLineEnd();
+    void ReadRestOfLine(std::string* line);  // line may be null: the bytes are dropped
     void FlushBuffer();         // writes buf_[0, pos_); the bytes are dropped when it fails
     int ReleaseDescriptor();    // closes; the errno of a failed close or 0; never throws
     void CloseQuietly();        // what the destructor does: write out, ignore errors, close
@@ -106,11 +122,16 @@ private:
     int fd_ = -1;
     bool ownsFd_ = false;       // false for the standard streams
     bool lineEndFlush_ = false; // character devices get every line at once
-    bool physicalEnd_ = false;  // a read returned no bytes: behaves as a 0x1A at pos_
+    // Reading: buf_[pos_, end_) is the content not yet consumed. A refill that meets a 0x1A
+    // ends end_ there; it, or a read that returned no bytes, sets contentEnded_: the
+    // content ends at end_ and no read follows.
+    bool contentEnded_ = false;
+    uint64_t crBits_[2] = {};   // reading: bit i set when buf_[i] is a CR, for i < end_
+    off_t writeOffset_ = -1;    // an appended regular file: the offset of the next write
     size_t pos_ = 0;            // next byte in buf_ (reading), bytes held (writing)
-    size_t end_ = 0;            // valid bytes in buf_ while reading
+    size_t end_ = 0;            // end of the content in buf_ while reading
     long shareToken_ = -1;      // this open's entry in the process's share table
-    char buf_[kBufferSize];
+    alignas(16) char buf_[kBufferSize] = {};
 };
 
 // True when `name` names an existing entry that is not a folder, found by stat(2) without

@@ -33,6 +33,27 @@ TEST_P(LineModelTest, ReadsTheLinesOfTheTextModel) {
     EXPECT_EQ(ReadLines(MakeFile("in.txt", c.bytes)), c.lines);
 }
 
+// The line as a view, or skipped, follows the same model.
+TEST_P(LineModelTest, ViewsAndSkipsTheLinesOfTheTextModel) {
+    const LineCase& c = GetParam();
+    const std::string path = MakeFile("in.txt", c.bytes);
+    LineFile f;
+    f.BindFileName(path);
+    f.OpenForReading();
+    Lines viewed;
+    std::string spill;
+    while (!f.AtEndOfFile() && viewed.size() <= c.lines.size()) viewed.emplace_back(f.ReadTextLineView(spill));
+    EXPECT_EQ(viewed, c.lines);
+    f.OpenForReading();
+    size_t skipped = 0;
+    while (!f.AtEndOfFile() && skipped <= c.lines.size()) {
+        f.SkipTextLine();
+        ++skipped;
+    }
+    EXPECT_EQ(skipped, c.lines.size());
+    f.CloseLineFile();
+}
+
 const std::string k127(127, 'x');
 const std::string k128(128, 'y');
 
@@ -68,6 +89,59 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return name;
     });
+
+// Random bytes, rich in line ends and 0x1A at every place in and across buffers: every way
+// of reading a line, mixed in one pass, gives the lines that ReadTextLine alone gives.
+TEST_F(LineFileTest, EveryWayOfReadingALineAgrees) {
+    unsigned state = 12345;
+    const auto next = [&](unsigned bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    const std::string alphabet = "AB\r\n\x1A";
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::string bytes(next(700), ' ');
+        for (char& ch : bytes) ch = alphabet[next(round % 3 == 0 ? 4 : 5)];  // a third without 0x1A
+        const std::string path = MakeFile("in.txt", bytes);
+        const Lines expected = ReadLines(path);
+
+        LineFile f;
+        f.BindFileName(path);
+        f.OpenForReading();
+        Lines mixed;
+        std::string spill, line;
+        while (!f.AtEndOfFile() && mixed.size() <= expected.size()) {
+            switch (next(3)) {
+            case 0: mixed.emplace_back(f.ReadTextLineView(spill)); break;
+            case 1: f.ReadTextLine(line), mixed.push_back(line); break;
+            default: f.SkipTextLine(), mixed.push_back(mixed.size() < expected.size() ? expected[mixed.size()] : "?");
+            }
+        }
+        EXPECT_EQ(mixed, expected);
+        EXPECT_TRUE(f.AtEndOfFile());
+        EXPECT_EQ(f.ReadTextLineView(spill), "");
+        f.CloseLineFile();
+    }
+}
+
+// A viewed line whose CR LF fills the buffer reads nothing ahead either.
+TEST_F(LineFileTest, AViewedLineEndingAtTheBufferEndReadsNothingAhead) {
+    const std::string path = MakeFile("grow.txt", std::string(126, 'x') + "\r\n");
+    LineFile f;
+    f.BindFileName(path);
+    f.OpenForReading();
+    std::string spill;
+    EXPECT_EQ(f.ReadTextLineView(spill), std::string(126, 'x'));
+    const int raw = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(raw, 0);
+    ASSERT_EQ(write(raw, "B\r\n", 3), 3);
+    close(raw);
+    EXPECT_FALSE(f.AtEndOfFile());
+    EXPECT_EQ(f.ReadTextLineView(spill), "B");
+    EXPECT_TRUE(f.AtEndOfFile());
+    f.CloseLineFile();
+}
 
 TEST_F(LineFileTest, LongLinesAreReturnedWholeAndTheNextLineStartsRight) {
     for (const size_t length : {255u, 256u, 1000u}) {
