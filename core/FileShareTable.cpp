@@ -45,7 +45,8 @@ short LockTypeFor(unsigned access) { return (access & share::kWrite) ? F_WRLCK :
 
 }  // namespace
 
-long AcquireFileShare(int fd, const struct stat& st, unsigned access, unsigned shareSet) {
+long AcquireFileShare(int fd, const struct stat& st, unsigned access, unsigned shareSet,
+                      bool lockBetweenProcesses) {
     static long nextToken = 0;
     auto& entries = Entries();
     bool heldHere = false;
@@ -55,7 +56,7 @@ long AcquireFileShare(int fd, const struct stat& st, unsigned access, unsigned s
         if ((access & ~e.share) != 0 || (e.access & ~shareSet) != 0) return -1;
     }
     bool locked = false;
-    if (!heldHere) {
+    if (!heldHere && lockBetweenProcesses) {
         switch (SetLock(fd, LockTypeFor(access))) {
         case LockResult::Conflict: return -1;
         case LockResult::Locked: locked = true; break;

@@ -39,8 +39,11 @@ inline constexpr unsigned kWrite = 2;
 // Records an open of the regular file `fd`, whose status is `st`, with the given access
 // and share sets (share::kRead | share::kWrite). Returns the token that releases it, or
 // -1 when the open conflicts with an open of this process or with another process's lock;
-// nothing is recorded then.
-long AcquireFileShare(int fd, const struct stat& st, unsigned access, unsigned share);
+// nothing is recorded then. Without `lockBetweenProcesses` the open is only recorded in
+// this process's table: for an inherited descriptor such as the standard output, whose
+// description other processes share and which is never closed here.
+long AcquireFileShare(int fd, const struct stat& st, unsigned access, unsigned share,
+                      bool lockBetweenProcesses = true);
 
 // Forgets the open of `token` and hands its lock on as described above. Call it just
 // before the descriptor is closed: when no other open of the file is recorded, the lock is

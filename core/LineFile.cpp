@@ -155,9 +155,18 @@ void LineFile::OpenStandardStream(Mode mode) {
     const int fd = reading ? STDIN_FILENO : STDOUT_FILENO;
     struct stat st;
     if (!g_standardStreams || fstat(fd, &st) != 0) throw EInOutError(unavailable);
+    // A buffered standard output (a file or a pipe) is one file like any other: two
+    // LineFiles writing it at once would tear each other's lines, and a redirection onto
+    // an output that a channel names would interleave two buffers in one file. A
+    // character device gets every line whole, so it is shared freely.
+    long token = -1;
+    if (!reading && !S_ISCHR(st.st_mode)) {
+        token = AcquireFileShare(fd, st, share::kWrite, share::kRead, false);
+        if (token < 0) throw EInOutError(ioerr::kSharingViolation);
+    }
     fd_ = fd;
     ownsFd_ = false;
-    shareToken_ = -1;
+    shareToken_ = token;
     lineEndFlush_ = !reading && S_ISCHR(st.st_mode);
     contentEnded_ = false;
     writeOffset_ = -1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FileShareTable.h"
 #include "LineFileTestSupport.h"
 
 namespace xkt::test {
@@ -562,6 +563,37 @@ TEST_F(LineFileTest, AnEmptyNameWritesToStandardOutputAndNeverClosesIt) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(ReadWholeFile(path), "to standard output\r\nagain\r\n");
+}
+
+// A buffered standard output is one file: a second writer, or a named open of the file it
+// is redirected to, would interleave two buffers in it.
+TEST_F(LineFileTest, ABufferedStandardOutputIsSharedLikeAFile) {
+    const std::string path = Path("stdout.txt");
+    int second = -1, named = -1, afterClose = -1;
+    int recordedAfter = -1;
+    {
+        RedirectedDescriptor out(STDOUT_FILENO, path, O_WRONLY | O_CREAT | O_TRUNC);
+        LineFile first, other, byName;
+        first.BindFileName("");
+        other.BindFileName("");
+        byName.BindFileName(path);
+        first.CreateForWriting();
+        first.WriteTextLine("first");
+        second = CodeOf([&] { other.CreateForWriting(); });
+        named = CodeOf([&] { byName.OpenForAppending(); });
+        first.CloseLineFile();
+        afterClose = CodeOf([&] {
+            other.CreateForWriting();
+            other.WriteTextLine("second");
+            other.CloseLineFile();
+        });
+        recordedAfter = RecordedFileShareCount();
+    }
+    EXPECT_EQ(second, ioerr::kSharingViolation);
+    EXPECT_EQ(named, ioerr::kSharingViolation);
+    EXPECT_EQ(afterClose, 0);
+    EXPECT_EQ(recordedAfter, 0);
+    EXPECT_EQ(ReadWholeFile(path), "first\r\nsecond\r\n");
 }
 
 TEST_F(LineFileTest, AnEmptyNameReadsStandardInput) {
