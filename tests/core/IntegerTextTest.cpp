@@ -1,4 +1,4 @@
-// The integer text rules shared by the settings file and the spin edits (spec Part 2.1).
+// The integer text rules shared by the settings file and the spin edits.
 #include "IntegerText.h"
 
 #include <gtest/gtest.h>

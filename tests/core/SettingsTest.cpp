@@ -1,5 +1,4 @@
-// The 21 extraction settings: defaults, Reset, the control table and the spin-edit range
-// (spec Part 1.1).
+// The 21 extraction settings: defaults, Reset, the control table and the spin-edit range.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +12,7 @@
 namespace xkt {
 namespace {
 
-// Part 1.1's table, one row per control: channel, role and default.
+// The settings table, one row per control: channel, role and default.
 struct Row {
     const char* control;
     Channel channel;
