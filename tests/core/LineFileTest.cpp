@@ -126,6 +126,14 @@ TEST_F(LineFileTest, EveryWayOfReadingALineAgrees) {
     }
 }
 
+// Appends `bytes` to `path` through a descriptor of its own, as another program would.
+void AppendBehindTheReader(const std::string& path, const std::string& bytes) {
+    const int raw = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(raw, 0);
+    ASSERT_EQ(write(raw, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(raw);
+}
+
 // A viewed line whose CR LF fills the buffer reads nothing ahead either.
 TEST_F(LineFileTest, AViewedLineEndingAtTheBufferEndReadsNothingAhead) {
     const std::string path = MakeFile("grow.txt", std::string(126, 'x') + "\r\n");
@@ -134,10 +142,7 @@ TEST_F(LineFileTest, AViewedLineEndingAtTheBufferEndReadsNothingAhead) {
     f.OpenForReading();
     std::string spill;
     EXPECT_EQ(f.ReadTextLineView(spill), std::string(126, 'x'));
-    const int raw = open(path.c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(raw, 0);
-    ASSERT_EQ(write(raw, "B\r\n", 3), 3);
-    close(raw);
+    AppendBehindTheReader(path, "B\r\n");
     EXPECT_FALSE(f.AtEndOfFile());
     EXPECT_EQ(f.ReadTextLineView(spill), "B");
     EXPECT_TRUE(f.AtEndOfFile());
@@ -199,10 +204,7 @@ TEST_F(LineFileTest, ReadsNothingAheadOfTheLine) {
     f.BindFileName(path);
     f.OpenForReading();
     EXPECT_EQ(f.ReadTextLine(), "A");
-    const int raw = open(path.c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(raw, 0);
-    ASSERT_EQ(write(raw, "B\r\n", 3), 3);
-    close(raw);
+    AppendBehindTheReader(path, "B\r\n");
     EXPECT_FALSE(f.AtEndOfFile());
     EXPECT_EQ(f.ReadTextLine(), "B");
     f.CloseLineFile();
@@ -216,10 +218,7 @@ TEST_F(LineFileTest, ALineEndingAtTheBufferEndReadsNothingAhead) {
     f.BindFileName(path);
     f.OpenForReading();
     EXPECT_EQ(f.ReadTextLine(), std::string(126, 'x'));
-    const int raw = open(path.c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(raw, 0);
-    ASSERT_EQ(write(raw, "B\r\n", 3), 3);
-    close(raw);
+    AppendBehindTheReader(path, "B\r\n");
     EXPECT_FALSE(f.AtEndOfFile());
     EXPECT_EQ(f.ReadTextLine(), "B");
     EXPECT_TRUE(f.AtEndOfFile());
@@ -234,10 +233,7 @@ TEST_F(LineFileTest, ThePhysicalEndStaysTheEnd) {
     f.BindFileName(path);
     f.OpenForReading();
     EXPECT_EQ(f.ReadTextLine(), "A");
-    const int raw = open(path.c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(raw, 0);
-    ASSERT_EQ(write(raw, "B\r\n", 3), 3);
-    close(raw);
+    AppendBehindTheReader(path, "B\r\n");
     EXPECT_TRUE(f.AtEndOfFile());
     EXPECT_EQ(f.ReadTextLine(), "");
     f.CloseLineFile();
