@@ -26,9 +26,12 @@ constexpr int kWriteFault = 29;    // ERROR_WRITE_FAULT: a write that wrote noth
 
 bool g_standardStreams = true;
 
+// O_NONBLOCK keeps the open of a FIFO from waiting for its other end, which would freeze
+// the program: a FIFO without a writer reads as empty, one without a reader fails (ENXIO).
+// It means nothing to a regular file; other kinds get it cleared once they are open.
 int OpenRetry(const char* path, int flags, mode_t mode = 0) {
     for (;;) {
-        const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
+        const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }
@@ -208,6 +211,10 @@ void LineFile::OpenNamed(Mode mode, bool append) {
     }
     if (S_ISDIR(st.st_mode)) throw EInOutError(ioerr::kAccessDenied);
     const bool regular = S_ISREG(st.st_mode);
+    if (!regular) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) ThrowSystemError(errno, name_);
+    }
     // Read-only as the user sees it: root's open succeeds, the layer refuses it all the same.
     if (!reading && regular && !created && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         throw EInOutError(ioerr::kAccessDenied);

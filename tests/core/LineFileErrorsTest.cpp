@@ -109,6 +109,18 @@ TEST_F(LineFileErrorsTest, AReadOnlyFileIsRefusedForWritingEvenToRoot) {
     EXPECT_EQ(ReadLines(path), (std::vector<std::string>{"old"}));
 }
 
+// A FIFO whose other end nobody holds must not make an open wait for ever: reading finds
+// it empty, creating fails at once. (Appending opens it for reading too, which never
+// waits.) The alarm ends the test if an open does wait.
+TEST_F(LineFileErrorsTest, AFifoWithoutItsOtherEndNeitherBlocksNorHangs) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    alarm(10);
+    EXPECT_EQ(OpenCode(fifo, Op::Create), 55);
+    EXPECT_EQ(ReadLines(fifo), std::vector<std::string>{});
+    alarm(0);
+}
+
 TEST_F(LineFileErrorsTest, ANameWithANulByteIsInvalid) {
     const std::string path = MakeFile("nul.txt", "x");
     for (const Op op : kAllOps) EXPECT_EQ(OpenCode(path + "\0"s + "x", op), 123) << OpName(op);
