@@ -110,10 +110,13 @@ private slots:
     void longRunPaintsBoundedTimes();
     void drawsBackgroundBarAndFrame_data();
     void drawsBackgroundBarAndFrame();
+    void drawsEveryPixelOfBackgroundBarAndFrame_data();
+    void drawsEveryPixelOfBackgroundBarAndFrame();
     void placesTextCellAtThreeOne();
     void cutsLongTextAtRightEdge();
     void windowShowsTheRenderedBitmap();
     void colourFollowsParent();
+    void fontFollowsParent();
 };
 
 void ProgressBarTest::startsWithItsDefaults()
@@ -240,8 +243,8 @@ void ProgressBarTest::unchangedDerivedValuesDoNotRepaint()
     QCoreApplication::processEvents();
     const int before = bar->paintCount();
     bar->setPosition(1);  // 0 % and 0 pixels: nothing visible changes
+    bar->setPosition(0);  // a new value again, and again 0 % and 0 pixels
     bar->setPosition(0);  // assigning the stored value
-    bar->setPosition(0);
     QCOMPARE(bar->paintCount(), before);
 }
 
@@ -345,6 +348,37 @@ void ProgressBarTest::drawsBackgroundBarAndFrame()
     }
 }
 
+void ProgressBarTest::drawsEveryPixelOfBackgroundBarAndFrame_data()
+{
+    drawsBackgroundBarAndFrame_data();
+    QTest::newRow("one column filled") << QSize(257, 17) << 256 << 1;
+    QTest::newRow("one column short") << QSize(257, 17) << 256 << 255;
+    QTest::newRow("tiny") << QSize(3, 3) << 2 << 1;
+}
+
+// With invisible text every pixel is background, bar or frame, inside the text's area too.
+void ProgressBarTest::drawsEveryPixelOfBackgroundBarAndFrame()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, max);
+    QFETCH(int, position);
+    TDSProgress bar;
+    ApplyTestLook(bar);
+    QPalette palette = bar.palette();
+    palette.setColor(QPalette::WindowText, Qt::transparent);
+    bar.setPalette(palette);
+    bar.setCaption(QStringLiteral("Analyzováno - "));
+    bar.resize(size);
+    bar.setMax(max);
+    bar.setPosition(position);
+
+    const QImage image = bar.RenderBitmap();
+    QCOMPARE(image.size(), size);
+    const QVector<QPoint> wrong = TextPixels(image, bar.BarWidth());
+    if (!wrong.isEmpty())
+        QFAIL(qPrintable(QStringLiteral("unexpected colour at (%1, %2)").arg(wrong.first().x()).arg(wrong.first().y())));
+}
+
 void ProgressBarTest::placesTextCellAtThreeOne()
 {
     TDSProgress bar;
@@ -407,6 +441,21 @@ void ProgressBarTest::colourFollowsParent()
     QCOMPARE(bar->Color(), QColor(0x12, 0x34, 0x56));
     bar->resize(100, 17);
     QCOMPARE(bar->RenderBitmap().pixelColor(90, 8), QColor(0x12, 0x34, 0x56));
+}
+
+void ProgressBarTest::fontFollowsParent()
+{
+    QWidget parent;
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPixelSize(13);
+    font.setItalic(true);
+    parent.setFont(font);
+    auto* bar = new TDSProgress(&parent);
+    QCOMPARE(bar->font().pixelSize(), 13);
+    QVERIFY(bar->font().italic());
+    font.setPixelSize(9);
+    parent.setFont(font);
+    QCOMPARE(bar->font().pixelSize(), 9);
 }
 
 QTEST_MAIN(ProgressBarTest)

@@ -14,9 +14,11 @@ class ProgressWindowTest : public QObject {
 private slots:
     void isAFixedStayOnTopDialog();
     void holdsItsProgressBar();
+    void barColourFollowsTheWindow();
     void startsHidden();
     void reportsToTheBar();
     void showReturnsOnceOnScreen();
+    void showLeavesTheMainWindowEnabled();
     void centresAtFirstShowingOnly();
     void closeHidesAndIgnoresHidden();
     void emptyInputShowsAndCloses();
@@ -59,6 +61,17 @@ void ProgressWindowTest::holdsItsProgressBar()
     QCOMPARE(bar->Color(), form.palette().color(QPalette::Window));
 }
 
+// The bar's colour is not its own: a later change of the window's colour reaches it.
+void ProgressWindowTest::barColourFollowsTheWindow()
+{
+    TForm3 form;
+    QPalette palette = form.palette();
+    palette.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
+    form.setPalette(palette);
+    QCOMPARE(form.DSProgress1->Color(), QColor(0x12, 0x34, 0x56));
+    QCOMPARE(form.DSProgress1->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
 void ProgressWindowTest::startsHidden()
 {
     TForm3 form;
@@ -95,6 +108,23 @@ void ProgressWindowTest::showReturnsOnceOnScreen()
     form.Show();
     QVERIFY(form.windowHandle());
     QVERIFY(form.windowHandle()->isExposed());
+}
+
+void ProgressWindowTest::showLeavesTheMainWindowEnabled()
+{
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    TForm3 form(&main);
+    form.Show();
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.isModal());
+    QVERIFY(main.isEnabled());
+    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE(QApplication::activeWindow(), &form);
+    form.Close();
+    QVERIFY(main.isEnabled());
 }
 
 void ProgressWindowTest::centresAtFirstShowingOnly()
