@@ -49,13 +49,6 @@ QSize ClientSizeFor(QSize outer, QMargins margins)
                  std::max(0, outer.height() - margins.top() - margins.bottom()));
 }
 
-QPoint CentredTopLeft(const QRect& screen, QSize outer)
-{
-    const int left = std::max(0, (screen.width() - outer.width()) / 2);
-    const int top = std::max(0, (screen.height() - outer.height()) / 2);
-    return screen.topLeft() + QPoint(left, top);
-}
-
 void ChangeCurrentDirectory(const QString& folder)
 {
     const QByteArray name = QFile::encodeName(folder);

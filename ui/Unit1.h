@@ -9,6 +9,8 @@
 #include <QString>
 #include <memory>
 
+#include "ScreenPlacement.h"
+
 class QAction;
 class QMenuBar;
 class TForm2;
@@ -27,10 +29,6 @@ inline constexpr QMargins kTypicalFrameMargins{4, 23, 4, 4};
 
 // The size inside a frame of `margins` that makes the frame's outer size `outer`.
 QSize ClientSizeFor(QSize outer, QMargins margins);
-
-// Where a window of outer size `outer` stands when centred on `screen`: left and top each
-// (screen size - window size) / 2, raised to the screen's own edge when negative.
-QPoint CentredTopLeft(const QRect& screen, QSize outer);
 
 // Makes `folder` the current directory; raises EInOutError with the system's reason, in the
 // file layer's numbering, when that fails.

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ErrorBox.h"
+#include "ScreenPlacement.h"
 #include "FormStorage.h"
 #include "SettingsLocation.h"
 #include "SpinEdit.h"
@@ -358,22 +359,6 @@ private:
     bool upperCase_;
 };
 
-// The window system's frame around `window`. Before the window has been on the screen its
-// own frame is unknown; then that of another visible top-level window stands in for it.
-QMargins ExpectedFrameMargins(const QWidget* window) {
-    if (const QWindow* handle = window->windowHandle()) {
-        const QMargins own = handle->frameMargins();
-        if (!own.isNull()) return own;
-    }
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (const QWidget* other : windows) {
-        if (other == window || !other->isVisible() || !other->windowHandle()) continue;
-        const QMargins margins = other->windowHandle()->frameMargins();
-        if (!margins.isNull()) return margins;
-    }
-    return {};
-}
-
 QString MessageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 }  // namespace
@@ -642,13 +627,7 @@ void TForm2::saveOnClosing() {
 void TForm2::centreOnScreen() {
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QMargins frame = ExpectedFrameMargins(this);
-    const int frameWidth = width() + frame.left() + frame.right();
-    const int frameHeight = height() + frame.top() + frame.bottom();
-    const QRect area = screen->geometry();
-    const int left = std::max(0, (area.width() - frameWidth) / 2);
-    const int top = std::max(0, (area.height() - frameHeight) / 2);
-    move(area.x() + left, area.y() + top);
+    move(xkt::ui::CentredTopLeft(screen->geometry(), size().grownBy(xkt::ui::ExpectedFrameMargins(this))));
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {

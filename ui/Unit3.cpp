@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "ScreenPlacement.h"
 #include "TColor.h"
 #include "dsprogrs.h"
 
@@ -18,25 +19,6 @@ namespace {
 // Longest wait for the window system to put the window on screen.
 constexpr int kExposeWaitMs = 1500;
 
-// The frame the window manager will put around `window`. Before the window has been mapped
-// its own frame is unknown, so take that of another visible top-level window.
-QMargins ExpectedFrameMargins(const QWidget* window)
-{
-    if (const QWindow* handle = window->windowHandle()) {
-        const QMargins own = handle->frameMargins();
-        if (!own.isNull())
-            return own;
-    }
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    for (const QWidget* other : windows) {
-        if (other == window || !other->isVisible() || !other->windowHandle())
-            continue;
-        const QMargins margins = other->windowHandle()->frameMargins();
-        if (!margins.isNull())
-            return margins;
-    }
-    return QMargins();
-}
 
 }  // namespace
 
@@ -108,10 +90,7 @@ void TForm3::CentreOnScreen()
         return;
     const QRect area = target->geometry();
     create();  // some platforms know the frame once the native window exists
-    const QSize outer = size().grownBy(ExpectedFrameMargins(this));
-    const int left = std::max(0, (area.width() - outer.width()) / 2);
-    const int top = std::max(0, (area.height() - outer.height()) / 2);
-    move(area.topLeft() + QPoint(left, top));
+    move(xkt::ui::CentredTopLeft(area, size().grownBy(xkt::ui::ExpectedFrameMargins(this))));
 }
 
 // Until the window is exposed, repaint() draws nothing, and under a window manager exposure
