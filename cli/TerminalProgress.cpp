@@ -2,22 +2,16 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <ostream>
+
+#include "ProgressShare.h"
 
 namespace xkt::cli {
 
 const char* const TerminalProgress::kCaption = "Analyzov\xC3\xA1no - ";
 
 int32_t ProgressPercent(int32_t position, int32_t maximum) {
-    if (maximum == 0) return 0;
-    // Same rounding as the window's bar: extended quotient, then to nearest, ties to even
-    // (the default rounding mode, which nearbyint honours).
-    const long double q = static_cast<long double>(position) / static_cast<long double>(maximum);
-    const long double percent = std::nearbyint(q * 100.0L);
-    if (percent >= static_cast<long double>(INT32_MAX)) return INT32_MAX;
-    if (percent <= static_cast<long double>(INT32_MIN)) return INT32_MIN;
-    return static_cast<int32_t>(percent);
+    return ProgressShare(position, maximum, 100);  // as the window's bar rounds it
 }
 
 void TerminalProgress::SetMaximum(int32_t lineCount) {

@@ -5,22 +5,10 @@
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
-#include <cmath>
-#include <limits>
+
+#include "ProgressShare.h"
 
 namespace {
-
-// Nearest integer, ties to even (the default rounding mode), held within 32 bits: a position
-// far beyond the maximum shows the largest percentage instead of a wrapped one.
-int32_t RoundHalfEven(long double value)
-{
-    const long double rounded = std::nearbyint(value);
-    if (rounded <= static_cast<long double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (rounded >= static_cast<long double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(rounded);
-}
 
 // One pixel wide segment of an axis-parallel path: colours `from`, leaves `to` out.
 void DrawSegment(QPainter& painter, QPoint from, QPoint to, const QColor& color)
@@ -103,17 +91,8 @@ void TDSProgress::setCaption(const QString& value)
 
 bool TDSProgress::Recalculate()
 {
-    int32_t newPercent = 0;
-    int32_t newBarWidth = 0;
-    if (max_ != 0) {
-        // long double is the 80-bit extended format on x86-64; each product is rounded to it
-        // before the rounding to an integer.
-        const long double quotient = static_cast<long double>(position_) / static_cast<long double>(max_);
-        const long double percent = quotient * 100.0L;
-        const long double barWidth = quotient * static_cast<long double>(width() - 1);
-        newPercent = RoundHalfEven(percent);
-        newBarWidth = RoundHalfEven(barWidth);
-    }
+    const int32_t newPercent = xkt::ProgressShare(position_, max_, 100);
+    const int32_t newBarWidth = xkt::ProgressShare(position_, max_, width() - 1);
     if (newPercent == percent_ && newBarWidth == barWidth_)
         return false;
     percent_ = newPercent;
