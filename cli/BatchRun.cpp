@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "BatchOptions.h"
+#include "InOutError.h"
 #include "LineFile.h"
 #include "SystemErrors.h"
 
@@ -54,8 +55,21 @@ std::string FormatSummary(const std::string& shownInput, const SummaryObserver& 
     return text;
 }
 
-std::string FormatErrorLine(const std::string& shownInput, const std::string& message) {
-    return shownInput + ": " + message + ".\n";
+std::string FormatErrorLine(const std::string& shownInput, const std::string& message,
+                            const std::string& detail) {
+    std::string line = shownInput + ": " + message + ".";
+    if (!detail.empty()) line += " (" + detail + ")";
+    return line + "\n";
+}
+
+std::string ErrorDetail(const std::string& shownInput, const std::string& absoluteInput,
+                        const EInOutError& error) {
+    std::string file;
+    const bool isInput = error.fileName() == absoluteInput ||
+                         (absoluteInput.empty() && error.fileName() == shownInput);
+    if (error.concernsFile() && !isInput) file = ShownOutputName(shownInput, error.fileName());
+    if (file.empty()) return error.reason();
+    return error.reason().empty() ? file : file + ": " + error.reason();
 }
 
 namespace {
@@ -122,18 +136,22 @@ int RunBatch(const std::vector<std::string>& inputs, const ExtractionSettings& s
     for (const std::string& input : inputs) {
         SummaryObserver observer;
         bool failed = false;
-        std::string failure;
+        std::string failure, detail, absolute;
         try {
-            const std::string absolute = start.Absolute(input);
+            absolute = start.Absolute(input);
             EnterFolderOf(absolute);
             RunAnalysis(absolute, settings, progress, &observer);
+        } catch (const EInOutError& e) {
+            failed = true;
+            failure = e.what();
+            detail = ErrorDetail(input, absolute, e);
         } catch (const std::exception& e) {
             failed = true;
             failure = e.what();
         }
         progress.Close();
         if (failed) {
-            err << kProgramName << ": " << FormatErrorLine(input, failure);
+            err << kProgramName << ": " << FormatErrorLine(input, failure, detail);
             status = 1;
         } else if (summaries) {
             err << FormatSummary(input, observer);

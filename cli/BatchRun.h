@@ -9,6 +9,7 @@
 
 #include "Analysis.h"
 #include "ExtractionSettings.h"
+#include "InOutError.h"
 #include "ProgressReporter.h"
 
 namespace xkt::cli {
@@ -44,15 +45,26 @@ std::string ShownOutputName(const std::string& shownInput, const std::string& fi
 // appended: "INPUT -> REGISTR.TXT: 2 sections, 41 lines appended".
 std::string FormatSummary(const std::string& shownInput, const SummaryObserver& observer);
 
-// "INPUT: " and the message with the full stop that the window's error box adds.
-std::string FormatErrorLine(const std::string& shownInput, const std::string& message);
+// "INPUT: " and the message with the full stop that the window's error box adds, then the
+// detail in parentheses when there is one: "in.xkt: File access denied. (REGISTR.TXT:
+// Permission denied)".
+std::string FormatErrorLine(const std::string& shownInput, const std::string& message,
+                            const std::string& detail = std::string());
+
+// What `error` tells beyond its message: the file concerned, unless it is the input
+// (`absoluteInput`, or `shownInput` itself when the run got no absolute name), shown as
+// ShownOutputName shows an output, and the system's reason, as "FILE: reason", "FILE" or
+// "reason"; empty when it tells neither.
+std::string ErrorDetail(const std::string& shownInput, const std::string& absoluteInput,
+                        const EInOutError& error);
 
 // Analyses `inputs` in turn, as the window's command does after a choice: each input's
 // name is made absolute against the current directory at the call, its folder becomes the
 // current directory (so relative output names land beside it) and RunAnalysis runs with
 // `progress`, which is closed after every input. A failure is written to `err` as one
-// line, the program's name and ": " in front of FormatErrorLine, and the next input follows; with `summaries`, every analysed input gets its summary
-// on `err`. The current directory is the one at the call again on return.
+// line, the program's name and ": " in front of FormatErrorLine (with ErrorDetail for an
+// EInOutError), and the next input follows; with `summaries`, every analysed input gets its
+// summary on `err`. The current directory is the one at the call again on return.
 // Returns the exit status: 0 when every input was analysed, 1 when any failed.
 int RunBatch(const std::vector<std::string>& inputs, const ExtractionSettings& settings,
              ProgressReporter& progress, std::ostream& err, bool summaries);

@@ -1,4 +1,5 @@
-// The error raised by every failed file operation: a Windows-numbered code and its message.
+// The error raised by every failed file operation: a Windows-numbered code and its message,
+// with the file concerned and the system's own reason for whoever reports it.
 #pragma once
 
 #include <stdexcept>
@@ -26,13 +27,29 @@ inline constexpr int kNameTooLong = 206;
 // "File access denied" for 5, "I/O error N" for every other code.
 std::string InOutErrorMessage(int code);
 
+// what() is always InOutErrorMessage(code()): the file and the reason travel beside it, so
+// that a report can name them without changing the message.
 class EInOutError : public std::runtime_error {
 public:
+    // A failure that concerns no particular file.
     explicit EInOutError(int code) : std::runtime_error(InOutErrorMessage(code)), code_(code) {}
+    // A failure of the file `fileName`, named as the program opened it (relative names
+    // against the current directory of that moment; empty for a standard stream), with
+    // the system's words for it (empty when the system gave none).
+    EInOutError(int code, std::string fileName, std::string reason = std::string())
+        : std::runtime_error(InOutErrorMessage(code)), code_(code), concernsFile_(true),
+          fileName_(std::move(fileName)), reason_(std::move(reason)) {}
+
     int code() const { return code_; }
+    bool concernsFile() const { return concernsFile_; }
+    const std::string& fileName() const { return fileName_; }
+    const std::string& reason() const { return reason_; }
 
 private:
     int code_;
+    bool concernsFile_ = false;
+    std::string fileName_;
+    std::string reason_;
 };
 
 }  // namespace xkt

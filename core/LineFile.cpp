@@ -36,9 +36,9 @@ int OpenRetry(const char* path, int flags, mode_t mode = 0) {
     }
 }
 
-void TruncateOrThrow(int fd, off_t length) {
+void TruncateOrThrow(int fd, off_t length, const std::string& name) {
     while (ftruncate(fd, length) != 0)
-        if (errno != EINTR) ThrowSystemError(errno, std::string());
+        if (errno != EINTR) ThrowSystemError(errno, name);
 }
 
 // Holds a descriptor (and its share entry) while an open is under way, so that every
@@ -157,7 +157,8 @@ void LineFile::OpenStandardStream(Mode mode) {
     const int unavailable = reading ? kInvalidHandle : ioerr::kNotOpenForOutput;
     const int fd = reading ? STDIN_FILENO : STDOUT_FILENO;
     struct stat st;
-    if (!g_standardStreams || fstat(fd, &st) != 0) throw EInOutError(unavailable);
+    if (!g_standardStreams) throw EInOutError(unavailable, name_);
+    if (fstat(fd, &st) != 0) throw EInOutError(unavailable, name_, SystemReason(errno));
     // A buffered standard output (a file or a pipe) is one file like any other: two
     // LineFiles writing it at once would tear each other's lines, and a redirection onto
     // an output that a channel names would interleave two buffers in one file. A
@@ -165,7 +166,7 @@ void LineFile::OpenStandardStream(Mode mode) {
     long token = -1;
     if (!reading && !S_ISCHR(st.st_mode)) {
         token = AcquireFileShare(fd, st, share::kWrite, share::kRead, false);
-        if (token < 0) throw EInOutError(ioerr::kSharingViolation);
+        if (token < 0) throw EInOutError(ioerr::kSharingViolation, name_);
     }
     fd_ = fd;
     ownsFd_ = false;
@@ -178,7 +179,7 @@ void LineFile::OpenStandardStream(Mode mode) {
 }
 
 void LineFile::OpenNamed(Mode mode, bool append) {
-    if (name_.find('\0') != std::string::npos) throw EInOutError(ioerr::kInvalidName);
+    if (name_.find('\0') != std::string::npos) throw EInOutError(ioerr::kInvalidName, name_);
     const char* path = name_.c_str();
     const bool reading = mode == Mode::Reading;
 
@@ -207,9 +208,9 @@ void LineFile::OpenNamed(Mode mode, bool append) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         if (reading) ThrowSystemError(errno, name_);
-        throw EInOutError(ioerr::kNotOpenForOutput);
+        throw EInOutError(ioerr::kNotOpenForOutput, name_, SystemReason(errno));
     }
-    if (S_ISDIR(st.st_mode)) throw EInOutError(ioerr::kAccessDenied);
+    if (S_ISDIR(st.st_mode)) throw EInOutError(ioerr::kAccessDenied, name_, SystemReason(EISDIR));
     const bool regular = S_ISREG(st.st_mode);
     if (!regular) {
         const int flags = fcntl(fd, F_GETFL);
@@ -217,7 +218,7 @@ void LineFile::OpenNamed(Mode mode, bool append) {
     }
     // Read-only as the user sees it: root's open succeeds, the layer refuses it all the same.
     if (!reading && regular && !created && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        throw EInOutError(ioerr::kAccessDenied);
+        throw EInOutError(ioerr::kAccessDenied, name_, SystemReason(EACCES));
 
     if (regular) {
         unsigned access = share::kRead, shareSet = share::kWrite;  // OpenForReading
@@ -226,10 +227,10 @@ void LineFile::OpenNamed(Mode mode, bool append) {
             shareSet = share::kRead;
         }
         const long token = AcquireFileShare(fd, st, access, shareSet);
-        if (token < 0) throw EInOutError(ioerr::kSharingViolation);
+        if (token < 0) throw EInOutError(ioerr::kSharingViolation, name_);
         pending.SetToken(token);
 
-        if (!reading && !append && !created && st.st_size != 0) TruncateOrThrow(fd, 0);
+        if (!reading && !append && !created && st.st_size != 0) TruncateOrThrow(fd, 0, name_);
         if (append) {
             // The Ctrl-Z trim: cut the file at the first 0x1A among its last 128 bytes.
             const off_t start = st.st_size > off_t(kBufferSize) ? st.st_size - off_t(kBufferSize) : 0;
@@ -239,7 +240,7 @@ void LineFile::OpenNamed(Mode mode, bool append) {
                 const ssize_t r = pread(fd, buf_ + got, want - got, start + off_t(got));
                 if (r < 0) {
                     if (errno == EINTR) continue;
-                    ThrowSystemError(errno, std::string());
+                    ThrowSystemError(errno, name_);
                 }
                 if (r == 0) break;
                 got += static_cast<size_t>(r);
@@ -247,7 +248,7 @@ void LineFile::OpenNamed(Mode mode, bool append) {
             off_t end = st.st_size;
             if (const void* z = std::memchr(buf_, kCtrlZ, got)) {
                 end = start + (static_cast<const char*>(z) - buf_);
-                TruncateOrThrow(fd, end);
+                TruncateOrThrow(fd, end, name_);
             }
             writeOffset = end;  // where a seek to the end would have put the file position
         }
@@ -267,7 +268,7 @@ bool LineFile::Refill() {
     if (contentEnded_) return false;
     ssize_t r;
     while ((r = read(fd_, buf_, kBufferSize)) < 0)
-        if (errno != EINTR) ThrowSystemError(errno, std::string());
+        if (errno != EINTR) ThrowSystemError(errno, name_);
     pos_ = 0;
     end_ = static_cast<size_t>(r);
     if (r == 0) contentEnded_ = true;
@@ -303,7 +304,7 @@ void LineFile::ConsumeLineEnd() {
 }
 
 bool LineFile::AtEndOfFileSlow() {
-    if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput);
+    if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput, name_);
     return pos_ == end_ && !Refill();
 }
 
@@ -314,18 +315,18 @@ std::string LineFile::ReadTextLine() {
 }
 
 void LineFile::ReadTextLine(std::string& line) {
-    if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput);
+    if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput, name_);
     line.clear();
     ReadRestOfLine(&line);
 }
 
 void LineFile::SkipTextLine() {
-    if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput);
+    if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput, name_);
     ReadRestOfLine(nullptr);
 }
 
 std::string_view LineFile::ReadTextLineView(std::string& spill) {
-    if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput);
+    if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput, name_);
     if (pos_ == end_ && !Refill()) return {};
     const size_t start = pos_, cr = FindCr();
     pos_ = cr;
@@ -359,7 +360,7 @@ void LineFile::ReadRestOfLine(std::string* line) {
 }
 
 void LineFile::WriteTextLine(std::string_view text) {
-    if (mode_ != Mode::Writing) throw EInOutError(mode_ == Mode::Closed ? ioerr::kFileNotOpen : ioerr::kNotOpenForOutput);
+    if (mode_ != Mode::Writing) throw EInOutError(mode_ == Mode::Closed ? ioerr::kFileNotOpen : ioerr::kNotOpenForOutput, name_);
     const char* p = text.data();
     size_t n = text.size();
     // Whenever the buffer fills up it is written out at once.
@@ -390,19 +391,19 @@ void LineFile::FlushBuffer() {
                                            : pwrite(fd_, buf_ + done, n - done, writeOffset_);
         if (w < 0) {
             if (errno == EINTR) continue;
-            ThrowSystemError(errno, std::string());
+            ThrowSystemError(errno, name_);
         }
-        if (w == 0) throw EInOutError(kWriteFault);
+        if (w == 0) throw EInOutError(kWriteFault, name_);
         done += static_cast<size_t>(w);
         if (writeOffset_ >= 0) writeOffset_ += w;
     }
 }
 
 void LineFile::CloseLineFile() {
-    if (mode_ == Mode::Closed) throw EInOutError(ioerr::kFileNotOpen);
+    if (mode_ == Mode::Closed) throw EInOutError(ioerr::kFileNotOpen, name_);
     if (mode_ == Mode::Writing && pos_ > 0) FlushBuffer();  // failure: stays open for writing
     // The LineFile is closed whether or not the system's close succeeds.
-    if (const int err = ReleaseDescriptor()) ThrowSystemError(err, std::string());
+    if (const int err = ReleaseDescriptor()) ThrowSystemError(err, name_);
 }
 
 int LineFile::ReleaseDescriptor() {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "InOutError.h"
 
@@ -53,8 +54,10 @@ int WindowsErrorCode(int err, const std::string& name) {
     }
 }
 
+std::string SystemReason(int err) { return err == 0 ? std::string() : std::string(std::strerror(err)); }
+
 void ThrowSystemError(int err, const std::string& name) {
-    throw EInOutError(WindowsErrorCode(err, name));
+    throw EInOutError(WindowsErrorCode(err, name), name, SystemReason(err));
 }
 
 }  // namespace xkt

@@ -28,10 +28,14 @@ namespace xkt {
 //   ELOOP                           1921 ERROR_CANT_RESOLVE_FILENAME
 //   anything else                   31   ERROR_GEN_FAILURE
 //
-// `name` is used only for ENOENT; pass the empty string where no name is involved.
+// `name` is used only for ENOENT.
 int WindowsErrorCode(int err, const std::string& name);
 
-// Raises EInOutError with WindowsErrorCode(err, name).
+// The system's own words for `err` ("Permission denied"); empty for 0.
+std::string SystemReason(int err);
+
+// Raises EInOutError with WindowsErrorCode(err, name), naming `name` as the file concerned
+// and SystemReason(err) as the reason.
 [[noreturn]] void ThrowSystemError(int err, const std::string& name);
 
 }  // namespace xkt

@@ -53,7 +53,7 @@ void ChangeCurrentDirectory(const QString& folder)
 {
     const QByteArray name = QFile::encodeName(folder);
     if (name.contains('\0'))
-        throw EInOutError(ioerr::kInvalidName);
+        throw EInOutError(ioerr::kInvalidName, name.toStdString());
     if (::chdir(name.constData()) != 0) {
         const int err = errno;
         ThrowSystemError(err, name.toStdString());

@@ -158,7 +158,7 @@ TEST_F(BatchCommandTest, GoesOnAfterAMissingInputAndExitsWithOne) {
     EXPECT_EQ(r.err,
               "a/in.xkt -> a/REGISTR.TXT: 1 section, 3 lines appended\n"
               "a/in.xkt -> a/UE_RAM.NVR: 1 section, 4 lines appended\n"
-              "xktcut-batch: a/missing.xkt: File not found.\n" +
+              "xktcut-batch: a/missing.xkt: File not found. (No such file or directory)\n" +
                   tmp / "b/in.xkt -> " + tmp / "b/REGISTR.TXT: 1 section, 3 lines appended\n" +
                   tmp / "b/in.xkt -> " + tmp / "b/UE_RAM.NVR: 1 section, 4 lines appended\n");
     for (const char* dir : {"a", "b"}) {
@@ -172,7 +172,7 @@ TEST_F(BatchCommandTest, QuietKeepsErrorsOnly) {
     WriteWholeFile(tmp / "in.xkt", test::WorkedExampleCapture());
     const test::CommandResult r = Batch({"-q", "--defaults", "in.xkt", "gone.xkt"});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.err, "xktcut-batch: gone.xkt: File not found.\n");
+    EXPECT_EQ(r.err, "xktcut-batch: gone.xkt: File not found. (No such file or directory)\n");
     EXPECT_EQ(ReadWholeFile(tmp / "REGISTR.TXT"), test::WorkedExampleRegisters());
 }
 

@@ -109,9 +109,40 @@ TEST(BatchSummary, OneLinePerChannelThatMatched) {
     EXPECT_EQ(FormatSummary("a.xkt", SummaryObserver()), "a.xkt -> nothing appended\n");
 }
 
-TEST(BatchSummary, ErrorLineEndsWithTheErrorBoxFullStop) {
+TEST(BatchSummary, ErrorLineEndsWithTheErrorBoxFullStopAndItsDetail) {
     EXPECT_EQ(FormatErrorLine("x/a.xkt", "File not found"), "x/a.xkt: File not found.\n");
     EXPECT_EQ(FormatErrorLine("a.xkt", "I/O error 32"), "a.xkt: I/O error 32.\n");
+    EXPECT_EQ(FormatErrorLine("a.xkt", "File access denied", "REGISTR.TXT: Permission denied"),
+              "a.xkt: File access denied. (REGISTR.TXT: Permission denied)\n");
+}
+
+// The detail names the file concerned unless it is the input, placed as the summary places
+// an output, and the system's reason.
+TEST(BatchSummary, ErrorDetailNamesTheFileUnlessItIsTheInput) {
+    struct Case {
+        const char* what;
+        std::string shown, absolute;
+        EInOutError error;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"the input, with a reason", "in/a.xkt", "/s/in/a.xkt", EInOutError(2, "/s/in/a.xkt", "No such file or directory"),
+         "No such file or directory"},
+        {"the input, no reason", "a.xkt", "/s/a.xkt", EInOutError(5, "/s/a.xkt"), ""},
+        {"an input without an absolute name", "", "", EInOutError(2, "", "No such file or directory"),
+         "No such file or directory"},
+        {"a relative output", "in/a.xkt", "/s/in/a.xkt", EInOutError(5, "REGISTR.TXT", "Permission denied"),
+         "in/REGISTR.TXT: Permission denied"},
+        {"an absolute output, no reason", "a.xkt", "/s/a.xkt", EInOutError(32, "/o/UE_RAM.NVR"), "/o/UE_RAM.NVR"},
+        {"an output named like the input as given", "x/a.xkt", "/s/x/a.xkt", EInOutError(32, "x/a.xkt"),
+         "x/x/a.xkt"},
+        {"standard output", "a.xkt", "/s/a.xkt", EInOutError(32, ""), "standard output"},
+        {"no file", "a.xkt", "/s/a.xkt", EInOutError(102), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ErrorDetail(c.shown, c.absolute, c.error), c.detail);
+    }
 }
 
 class BatchRunTest : public ::testing::Test {
@@ -157,7 +188,8 @@ TEST_F(BatchRunTest, AMissingInputIsReportedAndTheOthersAreAnalysed) {
         WriteWholeFile(tmp / dir + "/run.xkt", test::WorkedExampleCapture());
     }
     EXPECT_EQ(Run({"a/run.xkt", "a/missing.xkt", "nofolder/x.xkt", "b/run.xkt"}, tmp.path(), false), 1);
-    EXPECT_EQ(err.str(), "xktcut-batch: a/missing.xkt: File not found.\nxktcut-batch: nofolder/x.xkt: Invalid filename.\n");
+    EXPECT_EQ(err.str(), "xktcut-batch: a/missing.xkt: File not found. (No such file or directory)\n"
+                         "xktcut-batch: nofolder/x.xkt: Invalid filename. (No such file or directory)\n");
     for (const char* dir : {"a", "b"}) {
         SCOPED_TRACE(dir);
         EXPECT_EQ(ReadWholeFile(tmp / dir + "/REGISTR.TXT"), test::WorkedExampleRegisters());
@@ -186,9 +218,13 @@ TEST_F(BatchRunTest, FailuresReportTheErrorBoxText) {
         std::string line;
     };
     const Case cases[] = {
-        {"a folder", "folder", ExtractionSettings::Defaults(), "xktcut-batch: folder: File access denied.\n"},
-        {"read-only output", "ro/run.xkt", ExtractionSettings::Defaults(), "xktcut-batch: ro/run.xkt: File access denied.\n"},
-        {"output names the input", "same/run.xkt", sameFile, "xktcut-batch: same/run.xkt: I/O error 32.\n"},
+        {"a folder", "folder", ExtractionSettings::Defaults(), "xktcut-batch: folder: File access denied. (Is a directory)\n"},
+        {"read-only output", "ro/run.xkt", ExtractionSettings::Defaults(),
+         "xktcut-batch: ro/run.xkt: File access denied. (ro/REGISTR.TXT: Permission denied)\n"},
+        {"read-only output, absolute input", tmp / "ro/run.xkt", ExtractionSettings::Defaults(),
+         "xktcut-batch: " + tmp / "ro/run.xkt" + ": File access denied. (" + tmp / "ro/REGISTR.TXT" +
+             ": Permission denied)\n"},
+        {"output names the input", "same/run.xkt", sameFile, "xktcut-batch: same/run.xkt: I/O error 32. (same/run.xkt)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,7 +241,7 @@ TEST_F(BatchRunTest, AnEmptyInputNameNamesNoFile) {
     // Not the start directory: an empty name is no file at all, as for open(2).
     WriteWholeFile(tmp / "run.xkt", test::WorkedExampleCapture());
     EXPECT_EQ(Run({"", "run.xkt"}, tmp.path(), false), 1);
-    EXPECT_EQ(err.str(), "xktcut-batch: : File not found.\n");
+    EXPECT_EQ(err.str(), "xktcut-batch: : File not found. (No such file or directory)\n");
     EXPECT_EQ(ReadWholeFile(tmp / "REGISTR.TXT"), test::WorkedExampleRegisters());
 }
 
@@ -246,7 +282,7 @@ TEST_F(BatchRunTest, RelativeInputsFailWhenTheStartDirectoryIsGone) {
         status = RunBatch({"../run.xkt", tmp / "run.xkt"}, ExtractionSettings::Defaults(), progress, err, false);
     }
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err.str(), "xktcut-batch: ../run.xkt: File not found.\n");
+    EXPECT_EQ(err.str(), "xktcut-batch: ../run.xkt: File not found. (No such file or directory)\n");
     EXPECT_EQ(ReadWholeFile(tmp / "REGISTR.TXT"), test::WorkedExampleRegisters());
 }
 

@@ -325,6 +325,65 @@ TEST_F(LineFileErrorsTest, AnEmptyNameFailsWith105WhenStandardOutputIsClosed) {
     EXPECT_EQ(code, 105);
 }
 
+// ---- What an error tells besides its code ---------------------------------------------
+
+// Every error names the file as it was opened and carries the system's reason where the
+// system gave one, so that a report can say which file of a run failed and why.
+TEST_F(LineFileErrorsTest, AnErrorNamesItsFileAndTheSystemsReason) {
+    const std::string folder = Path("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    const std::string ro = MakeFile("ro.txt", "old\r\n");
+    ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+    const std::string held = MakeFile("held.txt", "");
+    LineFile holder;
+    holder.BindFileName(held);
+    holder.CreateForWriting();
+
+    struct Case {
+        std::string name;
+        Op op;
+        int code;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {Path("missing.txt"), Op::Read, 2, "No such file or directory"},
+        {Path("nofolder/out.txt"), Op::Create, 3, "No such file or directory"},
+        {folder, Op::Append, 5, "Is a directory"},
+        {ro, Op::Create, 5, "Permission denied"},  // refused by the layer for root too
+        {held, Op::Append, 32, ""},                // the layer's own sharing rule
+        {Path("a\0b"s), Op::Create, 123, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " " + OpName(c.op));
+        LineFile f;
+        f.BindFileName(c.name);
+        const EInOutError e = ErrorOf([&] { Open(f, c.op); });
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_EQ(e.what(), InOutErrorMessage(c.code)) << "the message is the code's alone";
+        EXPECT_TRUE(e.concernsFile());
+        EXPECT_EQ(e.fileName(), c.name);
+        EXPECT_EQ(e.reason(), c.reason);
+    }
+    holder.CloseLineFile();
+
+    // A failed write names the file too; misuse names it without a reason.
+    LineFile full;
+    full.BindFileName("/dev/full");
+    full.CreateForWriting();
+    const EInOutError write = ErrorOf([&] { full.WriteTextLine("x"); });
+    EXPECT_EQ(write.code(), 112);
+    EXPECT_EQ(write.fileName(), "/dev/full");
+    EXPECT_EQ(write.reason(), "No space left on device");
+    full.CloseLineFile();
+    const EInOutError misuse = ErrorOf([&] { full.WriteTextLine("x"); });
+    EXPECT_EQ(misuse.code(), 103);
+    EXPECT_EQ(misuse.fileName(), "/dev/full");
+    EXPECT_EQ(misuse.reason(), "");
+
+    LineFile unbound;
+    EXPECT_FALSE(ErrorOf([&] { unbound.OpenForReading(); }).concernsFile());
+}
+
 // ---- Misuse ------------------------------------------------------------------------
 
 TEST_F(LineFileErrorsTest, MisuseCodes) {

@@ -34,6 +34,16 @@ inline std::string MessageOf(const std::function<void()>& op) {
     return "";
 }
 
+// The EInOutError that `op` raises; code 0 when it raises none.
+inline EInOutError ErrorOf(const std::function<void()>& op) {
+    try {
+        op();
+    } catch (const EInOutError& e) {
+        return e;
+    }
+    return EInOutError(0);
+}
+
 // Every line of the file, read the way the analysis reads: AtEndOfFile before each line.
 inline std::vector<std::string> ReadLines(const std::string& path) {
     LineFile f;
