@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every test twice, once plain and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs them all with CTest.
+# UndefinedBehaviorSanitizer, and runs them all with CTest; then runs the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -21,3 +21,8 @@ echo "== plain build =="
 run_variant build/test-plain -DXKT_SANITIZE=OFF
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 run_variant build/test-sanitize -DXKT_SANITIZE=ON -DXKT_BUILD_BENCH=OFF
+
+# The fault-injection matrix (fault_injection_matrix) and its single-fault tests run in the
+# plain build's CTest above. The fuzz targets need a clang build of their own.
+echo "== fuzz targets (clang, libFuzzer, ASan+UBSan) =="
+bash tools/run-fuzz.sh
