@@ -5,7 +5,8 @@
 // - EINTR and short transfers change nothing: exit 0, the outputs and the summary of the
 //   fault-free run;
 // - any other fault ends in exit 1 with an error line (exit 2 when it hit the settings
-//   file, which is read before anything is written);
+//   file, which is read before anything is written; a failed close of that file, read
+//   whole by then, may also change nothing at all);
 // - every output holds what it held before the run, or a byte prefix of what the
 //   fault-free run leaves; the input and the settings file never change.
 //
@@ -46,7 +47,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kKinds[] = {"stat", "fstat", "open", "read", "write", "close", "fcntl"};
+const char* const kKinds[] = {"stat", "fstat", "open", "read", "write", "close", "fcntl", "ftruncate"};
 const char* const kErrors[] = {"EIO", "ENOSPC", "EAGAIN", "EINTR"};
 
 // UE_RAM.TXT is the default name of the text listing's output, which the settings file
@@ -205,7 +206,11 @@ std::vector<std::string> Check(const Fault& f, const RunResult& r, const Snapsho
     const int exitStatus = WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
 
     if (r.log.empty()) problems.push_back("the fault was never reached (the calls are not the same in every run)");
-    const bool transparent = f.error == "EINTR" || f.error == "short" || r.log.empty();
+    const bool onSettings = r.log.find(settingsPath) != std::string::npos;
+    // The settings file is only read, and read whole before it is closed: a failed close
+    // loses nothing, so the run may go on as if nothing had happened, or stop.
+    const bool closeOfSettings = onSettings && f.kind == "close" && exitStatus == 0;
+    const bool transparent = f.error == "EINTR" || f.error == "short" || r.log.empty() || closeOfSettings;
     if (transparent) {
         if (exitStatus != 0) problems.push_back("exit " + std::to_string(exitStatus) + ", not 0");
         if (r.err != referenceErr) problems.push_back("standard error differs: " + r.err);
@@ -214,7 +219,6 @@ std::vector<std::string> Check(const Fault& f, const RunResult& r, const Snapsho
                 problems.push_back(name + " differs from the fault-free run: " + Printable(bytes) + " instead of " +
                                    Printable(reference.at(name)));
     } else {
-        const bool onSettings = r.log.find(settingsPath) != std::string::npos;
         const int expected = onSettings ? 2 : 1;
         if (exitStatus != expected)
             problems.push_back("exit " + std::to_string(exitStatus) + ", not " + std::to_string(expected));

@@ -22,11 +22,12 @@
  *   read  - read, pread, pread64, and the fortified __read_chk and __pread_chk;
  *   write - write, pwrite, pwrite64;
  *   close - close;
- *   fcntl - fcntl, fcntl64.
+ *   fcntl - fcntl, fcntl64;
+ *   ftruncate - ftruncate, ftruncate64.
  *
  * Environment:
  *   XKT_FAULT_DIR     the folder whose files count (absolute); unset: the library does nothing
- *   XKT_FAULT_KIND    the kind to fault: stat, fstat, open, read, write, close, fcntl
+ *   XKT_FAULT_KIND    the kind to fault: one of the kinds above
  *   XKT_FAULT_AT      the 1-based number of the call of that kind to fault
  *   XKT_FAULT_ERROR   EIO, ENOSPC, EINTR, EAGAIN (any errno name below), or "short"
  *   XKT_FAULT_EVERY   "1": fault every counted call of the kind from XKT_FAULT_AT on
@@ -56,8 +57,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum Kind { kStat, kFstat, kOpen, kRead, kWrite, kClose, kFcntl, kKinds };
-static const char* const kKindNames[kKinds] = {"stat", "fstat", "open", "read", "write", "close", "fcntl"};
+enum Kind { kStat, kFstat, kOpen, kRead, kWrite, kClose, kFcntl, kFtruncate, kKinds };
+static const char* const kKindNames[kKinds] = {"stat", "fstat", "open", "read", "write", "close", "fcntl", "ftruncate"};
 
 enum { kShort = -1, kMaxFd = 65536 };
 
@@ -120,6 +121,8 @@ DECLARE_REAL(ssize_t, pwrite64, int, const void*, size_t, off64_t);
 DECLARE_REAL(int, close, int);
 DECLARE_REAL(int, fcntl, int, int, ...);
 DECLARE_REAL(int, fcntl64, int, int, ...);
+DECLARE_REAL(int, ftruncate, int, off_t);
+DECLARE_REAL(int, ftruncate64, int, off64_t);
 
 static int ErrorByName(const char* name) {
     static const struct { const char* name; int value; } kErrors[] = {
@@ -148,7 +151,7 @@ static void Initialise(void) {
     LOOK_UP(read); LOOK_UP(__read_chk); LOOK_UP(pread); LOOK_UP(pread64);
     LOOK_UP(__pread_chk); LOOK_UP(__pread64_chk);
     LOOK_UP(write); LOOK_UP(pwrite); LOOK_UP(pwrite64);
-    LOOK_UP(close); LOOK_UP(fcntl); LOOK_UP(fcntl64);
+    LOOK_UP(close); LOOK_UP(fcntl); LOOK_UP(fcntl64); LOOK_UP(ftruncate); LOOK_UP(ftruncate64);
 #undef LOOK_UP
 
     const char* dir = getenv("XKT_FAULT_DIR");
@@ -514,3 +517,13 @@ int fcntl64(int fd, int cmd, ...) {
     Initialise();
     return Fcntl(REAL(fcntl64), fd, cmd, arg);
 }
+
+/* ---- ftruncate ---- */
+#define FTRUNCATE_WRAPPER(name, off)                                  \
+    int name(int fd, off length) {                                    \
+        const int fault = DecideFd(kFtruncate, fd);                   \
+        if (fault > 0) FAIL_WITH(fault);                              \
+        return REAL(name)(fd, length);                                \
+    }
+FTRUNCATE_WRAPPER(ftruncate, off_t)
+FTRUNCATE_WRAPPER(ftruncate64, off64_t)
