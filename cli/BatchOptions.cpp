@@ -2,9 +2,7 @@
 
 #include <string_view>
 
-#ifndef XKT_VERSION
-#error "XKT_VERSION must be defined by the build"
-#endif
+#include "Version.h"
 
 namespace xkt::cli {
 
