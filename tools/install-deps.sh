@@ -11,6 +11,10 @@ packages=(
   clang libclang-rt-14-dev llvm  # the fuzz targets: libFuzzer's runtime, llvm-symbolizer
 )
 [ "${XKT_WITH_XVFB:-0}" = 1 ] && packages+=(xvfb xauth x11-utils imagemagick)
+# Building the Debian package (tools/build-deb.sh) and checking it installed (tools/test-package.sh).
+[ "${XKT_WITH_PACKAGING:-0}" = 1 ] && packages+=(dpkg-dev file gzip lintian man-db appstream
+                                                 desktop-file-utils shared-mime-info xdg-utils
+                                                 libfile-mimeinfo-perl)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -26,3 +26,7 @@ run_variant build/test-sanitize -DXKT_SANITIZE=ON -DXKT_BUILD_BENCH=OFF
 # plain build's CTest above. The fuzz targets need a clang build of their own.
 echo "== fuzz targets (clang, libFuzzer, ASan+UBSan) =="
 bash tools/run-fuzz.sh
+
+echo "== Debian package =="
+# Built and checked with lintian; installed and removed again only in CI (see the script).
+bash tools/test-package.sh

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds the Debian package (tools/build-deb.sh) and checks it as a Debian user meets it:
+# lintian finds no error nor warning and its dependencies can be installed; installed, the
+# programs, manual pages, desktop entry, AppStream data and file type work; removed, it
+# leaves no file behind.
+# Installing changes the system, so that part runs only as root and only when asked:
+# in CI (CI=true) or with XKT_TEST_INSTALL=1. It refuses to touch an xktcut package that
+# is already installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+deb=$(bash tools/build-deb.sh)
+package=$(dpkg-deb -f "$deb" Package)
+version=$(dpkg-deb -f "$deb" Version)
+echo "== $deb"
+
+echo "== lintian"
+lintian --fail-on error,warning "$deb"
+
+echo "== dependencies can be installed"
+apt-get install --simulate -q "$deb" >/dev/null
+
+if [ "$(id -u)" -ne 0 ] || { [ "${CI:-}" != true ] && [ "${XKT_TEST_INSTALL:-0}" != 1 ]; }; then
+  echo "Not installing the package (needs root, and CI=true or XKT_TEST_INSTALL=1)."
+  exit 0
+fi
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; then
+  echo "$package is installed already; remove it first (dpkg -r $package)." >&2
+  exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/xkt-package.XXXXXX")
+removed=false
+cleanup() {
+  $removed || dpkg -r "$package" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Every file and folder where a package or its triggers could leave something.
+snapshot() {
+  find /usr /etc /opt /srv /var/lib \
+       \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/lib/systemd \) -prune -o -print |
+    LC_ALL=C sort
+}
+snapshot > "$work/before"
+
+echo "== dpkg -i"
+dpkg -i "$deb"
+failed=0
+check() {  # check DESCRIPTION COMMAND...: runs the command, reports and counts a failure
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; failed=1; fi
+}
+equals() { [ "$1" = "$2" ] || { echo "  got '$1', expected '$2'" >&2; return 1; }; }
+
+check "xktcut-batch --version" equals "$(xktcut-batch --version)" "xktcut-batch $version"
+check "man -w xktcut-batch" equals "$(man -w xktcut-batch)" /usr/share/man/man1/xktcut-batch.1.gz
+check "man -w XKTCut" equals "$(man -w XKTCut)" /usr/share/man/man1/XKTCut.1.gz
+cp examples/Pelkor.xkt "$work/"
+check "xktcut-batch analyses the sample capture" \
+  bash -c "cd '$work' && xktcut-batch --defaults -q Pelkor.xkt && test -s REGISTR.TXT"
+check "desktop-file-validate" desktop-file-validate /usr/share/applications/xktcut.desktop
+for metainfo in $(dpkg -L "$package" | grep '^/usr/share/metainfo/.*\.xml$'); do
+  check "appstreamcli validate $metainfo" appstreamcli validate --no-net "$metainfo"
+done
+# The shared-mime-info trigger has built the database that xdg-mime reads.
+: > "$work/capture.xkt"
+: > "$work/capture.VYR"
+check "xdg-mime: .xkt" equals "$(xdg-mime query filetype "$work/capture.xkt")" text/x-xktcut-capture
+check "xdg-mime: .VYR" equals "$(xdg-mime query filetype "$work/capture.VYR")" text/x-xktcut-capture
+
+echo "== dpkg -r"
+dpkg -r "$package"
+removed=true
+snapshot > "$work/after"
+# Files that appeared meanwhile and belong to another package (another apt run on a
+# shared machine) are not ours.
+left=$(comm -13 "$work/before" "$work/after" | while read -r path; do
+         dpkg -S "$path" >/dev/null 2>&1 || echo "$path"
+       done)
+gone=$(comm -23 "$work/before" "$work/after")
+check "dpkg -r leaves no file behind" equals "$left" ""
+check "dpkg -r removes no file it did not install" equals "$gone" ""
+check "no dpkg records left" equals "$(ls /var/lib/dpkg/info/ | grep "^$package[.:]" || true)" ""
+check "the file type has left the MIME database" \
+  test ! -e /usr/share/mime/text/x-xktcut-capture.xml
+
+[ "$failed" = 0 ] && echo "== the package installs, works and removes cleanly"
+exit "$failed"
