@@ -39,12 +39,17 @@ trap cleanup EXIT
 
 # Every file and folder where a package or its triggers could leave something.
 snapshot() {
-  find /usr /etc /opt /srv /var/lib \
+  local roots=() dir
+  for dir in /usr /etc /opt /srv /var/lib; do [ -d "$dir" ] && roots+=("$dir"); done
+  find "${roots[@]}" \
        \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/lib/systemd \) -prune -o -print |
     LC_ALL=C sort
 }
 snapshot > "$work/before"
 
+if grep -rqs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/; then
+  echo "Note: dpkg is set to leave out manual pages (/etc/dpkg/dpkg.cfg.d), so man -w will fail." >&2
+fi
 echo "== dpkg -i"
 dpkg -i "$deb"
 failed=0
