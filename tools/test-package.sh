@@ -74,6 +74,11 @@ done
 : > "$work/capture.VYR"
 check "xdg-mime: .xkt" equals "$(xdg-mime query filetype "$work/capture.xkt")" text/x-xktcut-capture
 check "xdg-mime: .VYR" equals "$(xdg-mime query filetype "$work/capture.VYR")" text/x-xktcut-capture
+# Where an icon cache is kept, the hicolor-icon-theme trigger has added the icon to it.
+icon_cache=/usr/share/icons/hicolor/icon-theme.cache
+if [ -e "$icon_cache" ]; then
+  check "the icon cache holds xktcut" grep -qa xktcut "$icon_cache"
+fi
 
 echo "== dpkg -r"
 dpkg -r "$package"
@@ -90,6 +95,9 @@ check "dpkg -r removes no file it did not install" equals "$gone" ""
 check "no dpkg records left" equals "$(ls /var/lib/dpkg/info/ | grep "^$package[.:]" || true)" ""
 check "the file type has left the MIME database" \
   test ! -e /usr/share/mime/text/x-xktcut-capture.xml
+if [ -e "$icon_cache" ]; then
+  check "the icon cache no longer holds xktcut" bash -c "! grep -qa xktcut '$icon_cache'"
+fi
 
 [ "$failed" = 0 ] && echo "== the package installs, works and removes cleanly"
 exit "$failed"
