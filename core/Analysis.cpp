@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "InOutError.h"
 #include "LineFile.h"
 #include "Windows1250.h"
 
@@ -67,10 +68,23 @@ struct ChannelRun {
 // input of more than 2^31 - 1 lines) the report stays there instead of overflowing.
 int32_t Saturated(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); }
 
-int32_t CountLines(const std::string& inputName) {
-    LineFile input;
+// The run reads its input twice: a pipe, a FIFO, a terminal or a device would give its
+// lines to the count and none to the extraction, which would report success having cut
+// nothing. Such an input is refused, before any output is touched, with
+// ERROR_SEEK_ON_DEVICE: it cannot be positioned back to its start.
+constexpr int kSeekOnDevice = 132;
+
+void OpenInput(LineFile& input, const std::string& inputName) {
     input.BindFileName(inputName);
     input.OpenForReading();
+    if (input.IsRegularFile()) return;
+    input.CloseLineFile();
+    throw EInOutError(kSeekOnDevice, inputName, "not a regular file, and the input is read twice");
+}
+
+int32_t CountLines(const std::string& inputName) {
+    LineFile input;
+    OpenInput(input, inputName);
     int64_t count = 0;
     while (!input.AtEndOfFile()) {
         input.SkipTextLine();  // the text is not needed
@@ -80,14 +94,15 @@ int32_t CountLines(const std::string& inputName) {
     return Saturated(count);
 }
 
-// Opens the channel's output: appended to when a file of that name exists, else created.
+// Opens the channel's output: appended to when a file of that name exists, else created,
+// and appended to after all when it appeared after the test: a run never empties a file.
 void StartSection(ChannelRun& ch) {
     ch.active = true;
     ch.output.BindFileName(ch.fileName);
     if (FileNameExists(ch.fileName))
         ch.output.OpenForAppending();
     else
-        ch.output.CreateForWriting();
+        ch.output.CreateOrAppend();
 }
 
 // Closes whatever is still open without letting a second error hide the first one. A
@@ -120,8 +135,7 @@ void RunAnalysis(const std::string& inputName, const ExtractionSettings& setting
 
     LineFile input;
     try {
-        input.BindFileName(inputName);
-        input.OpenForReading();
+        OpenInput(input, inputName);
         progress.SetMaximum(lineCount);
         progress.Show();
 

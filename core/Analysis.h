@@ -27,8 +27,10 @@ public:
     virtual void SectionLeftOpen(Channel channel) = 0;
 };
 
-// Reads `inputName` twice (count, then extract) and appends each channel's sections to
-// its output file, creating the file when it is missing. Output names are Windows-1250
+// Reads `inputName` twice (count, then extract), so it must be a regular file (or a link
+// to one): anything else fails with 132 before any output is touched. Appends each
+// channel's sections to its output file, creating the file when it is missing (a file
+// that appears meanwhile is appended to: no run empties a file). Output names are Windows-1250
 // bytes, converted to UTF-8 when opened; relative ones resolve against the current
 // directory. Raises EInOutError at the first failed file operation, after closing every
 // file it holds; every line written before the failure stays in its file.

@@ -17,7 +17,8 @@ struct ShareEntry {
     unsigned access;
     unsigned share;
     int fd;
-    bool locked;  // holds this process's lock on the file
+    bool locked;    // holds this process's lock on the file
+    bool lockable;  // may take the lock when it is handed on (a descriptor of our own)
 };
 
 std::vector<ShareEntry>& Entries() {
@@ -25,8 +26,9 @@ std::vector<ShareEntry>& Entries() {
     return entries;
 }
 
-enum class LockResult { Locked, Conflict, Unsupported };
+enum class LockResult { Locked, Conflict, Unsupported, Failed };
 
+// Failed leaves the reason in errno.
 LockResult SetLock(int fd, short type) {
     struct flock fl {};
     fl.l_type = type;
@@ -36,8 +38,17 @@ LockResult SetLock(int fd, short type) {
     for (;;) {
         if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return LockResult::Locked;
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EACCES) return LockResult::Conflict;
-        return LockResult::Unsupported;  // EINVAL, ENOLCK, ...: the file system cannot lock
+        switch (errno) {
+        case EAGAIN:
+        case EACCES: return LockResult::Conflict;
+        // The file system (or the kernel) has no such locks; NFS without its lock service
+        // answers ENOLCK.
+        case EINVAL:
+        case ENOLCK:
+        case ENOSYS:
+        case EOPNOTSUPP: return LockResult::Unsupported;
+        default: return LockResult::Failed;
+        }
     }
 }
 
@@ -46,7 +57,8 @@ short LockTypeFor(unsigned access) { return (access & share::kWrite) ? F_WRLCK :
 }  // namespace
 
 long AcquireFileShare(int fd, const struct stat& st, unsigned access, unsigned shareSet,
-                      bool lockBetweenProcesses) {
+                      bool lockBetweenProcesses, int* lockError) {
+    if (lockError) *lockError = 0;
     static long nextToken = 0;
     auto& entries = Entries();
     bool heldHere = false;
@@ -61,10 +73,13 @@ long AcquireFileShare(int fd, const struct stat& st, unsigned access, unsigned s
         case LockResult::Conflict: return -1;
         case LockResult::Locked: locked = true; break;
         case LockResult::Unsupported: break;
+        case LockResult::Failed:
+            if (lockError) *lockError = errno;
+            return -1;
         }
     }
     const long token = nextToken++;
-    entries.push_back({token, st.st_dev, st.st_ino, access, shareSet, fd, locked});
+    entries.push_back({token, st.st_dev, st.st_ino, access, shareSet, fd, locked, lockBetweenProcesses});
     return token;
 }
 
@@ -84,7 +99,7 @@ void ReleaseFileShare(long token) {
         if (!sameFileOpen) return;
         SetLock(gone.fd, F_UNLCK);
         for (ShareEntry& e : entries) {
-            if (e.dev != gone.dev || e.ino != gone.ino) continue;
+            if (e.dev != gone.dev || e.ino != gone.ino || !e.lockable) continue;
             if (SetLock(e.fd, LockTypeFor(e.access)) == LockResult::Locked) {
                 e.locked = true;
                 break;

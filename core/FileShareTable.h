@@ -24,7 +24,8 @@
 //   open of a file reads it and whose second writes it keeps the shared lock, so another
 //   process may still read the file.
 // - Locks are advisory: a program that takes none (an editor, cat) is not stopped, and
-//   file systems that refuse the lock (other than with a conflict) leave the open unlocked.
+//   file systems without these locks (EINVAL, ENOLCK, ENOSYS, EOPNOTSUPP) leave the open
+//   unlocked. Any other failure to lock fails the open.
 #pragma once
 
 #include <sys/stat.h>
@@ -38,12 +39,15 @@ inline constexpr unsigned kWrite = 2;
 
 // Records an open of the regular file `fd`, whose status is `st`, with the given access
 // and share sets (share::kRead | share::kWrite). Returns the token that releases it, or
-// -1 when the open conflicts with an open of this process or with another process's lock;
-// nothing is recorded then. Without `lockBetweenProcesses` the open is only recorded in
-// this process's table: for an inherited descriptor such as the standard output, whose
-// description other processes share and which is never closed here.
+// -1 when the open conflicts with an open of this process or with another process's lock,
+// or when the lock could not be taken for another reason than a conflict or a file system
+// without such locks: `*lockError` (when given) is then that errno, else 0. Nothing is
+// recorded when -1 is returned. Without `lockBetweenProcesses` the open is only recorded
+// in this process's table, and a lock is never handed on to it: for an inherited
+// descriptor such as the standard output, whose description other processes share and
+// which is never closed here, so that no lock of ours outlives the run.
 long AcquireFileShare(int fd, const struct stat& st, unsigned access, unsigned share,
-                      bool lockBetweenProcesses = true);
+                      bool lockBetweenProcesses = true, int* lockError = nullptr);
 
 // Forgets the open of `token` and hands its lock on as described above. Call it just
 // before the descriptor is closed: when no other open of the file is recorded, the lock is

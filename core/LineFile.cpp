@@ -26,19 +26,64 @@ constexpr int kWriteFault = 29;    // ERROR_WRITE_FAULT: a write that wrote noth
 
 bool g_standardStreams = true;
 
-// O_NONBLOCK keeps the open of a FIFO from waiting for its other end, which would freeze
-// the program: a FIFO without a writer reads as empty, one without a reader fails (ENXIO).
-// It means nothing to a regular file; other kinds get it cleared once they are open.
+static_assert(sizeof(off_t) == 8, "files over 2 GiB need 64-bit offsets (_FILE_OFFSET_BITS=64)");
+
+constexpr int kPipeNotConnected = 233;  // ERROR_PIPE_NOT_CONNECTED: a FIFO nobody reads
+
+// ---- POSIX calls, each retried when a signal interrupts it ----------------------------
+
 int OpenRetry(const char* path, int flags, mode_t mode = 0) {
     for (;;) {
-        const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+        const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }
 
+int StatRetry(const char* path, struct stat* st) {
+    for (;;) {
+        const int r = stat(path, st);
+        if (r == 0 || errno != EINTR) return r;
+    }
+}
+
+int FstatRetry(int fd, struct stat* st) {
+    for (;;) {
+        const int r = fstat(fd, st);
+        if (r == 0 || errno != EINTR) return r;
+    }
+}
+
+// Opens an existing file without waiting for the other end of a FIFO (or a device): with
+// O_NONBLOCK, a FIFO without a writer opens for reading at once and one without a reader
+// fails for writing at once (ENXIO). A regular file under a lease or an NFS delegation
+// refuses such an open with EWOULDBLOCK: it is opened again blocking, which waits for the
+// holder, as Windows waits for an oplock break. With O_CREAT in `flags`, a missing file
+// (the target of a dangling link) is created for everyone to read and write, less the
+// umask. Sets `nonBlocking` when the descriptor
+// has O_NONBLOCK, which the caller clears once it is open.
+int OpenExisting(const char* path, int flags, bool& nonBlocking) {
+    nonBlocking = true;
+    const int fd = OpenRetry(path, flags | O_NONBLOCK, 0666);  // 0666 where O_CREAT is given
+    if (fd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return fd;
+    nonBlocking = false;
+    return OpenRetry(path, flags, 0666);
+}
+
+bool IsFifo(const char* path) {
+    struct stat st;
+    return StatRetry(path, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Where an output is appended: a FIFO is opened for writing only (reading it too would
+// make the open succeed without a reader, and the sections vanish with the pipe), anything
+// else for reading and writing (the Ctrl-Z trim reads its end).
+int OpenForAppendingFd(const char* path, bool& nonBlocking) {
+    return OpenExisting(path, IsFifo(path) ? O_WRONLY : O_RDWR, nonBlocking);
+}
+
 void TruncateOrThrow(int fd, off_t length, const std::string& name) {
     while (ftruncate(fd, length) != 0)
-        if (errno != EINTR) ThrowSystemError(errno, name);
+        if (errno != EINTR) ThrowDataError(errno, true, name);
 }
 
 // Holds a descriptor (and its share entry) while an open is under way, so that every
@@ -112,31 +157,21 @@ void LineFile::BindFileName(std::string name) {
     pos_ = end_ = 0;
 }
 
-void LineFile::OpenForReading() {
-    CloseBeforeOpen();
-    if (!bound_) throw EInOutError(ioerr::kFileNotBound);
-    if (name_.empty())
-        OpenStandardStream(Mode::Reading);
-    else
-        OpenNamed(Mode::Reading, false);
-}
+void LineFile::OpenForReading() { Open(How::Read); }
 
-void LineFile::CreateForWriting() {
-    CloseBeforeOpen();
-    if (!bound_) throw EInOutError(ioerr::kFileNotBound);
-    if (name_.empty())
-        OpenStandardStream(Mode::Writing);
-    else
-        OpenNamed(Mode::Writing, false);
-}
+void LineFile::CreateForWriting() { Open(How::Create); }
 
-void LineFile::OpenForAppending() {
+void LineFile::OpenForAppending() { Open(How::Append); }
+
+void LineFile::CreateOrAppend() { Open(How::CreateOrAppend); }
+
+void LineFile::Open(How how) {
     CloseBeforeOpen();
     if (!bound_) throw EInOutError(ioerr::kFileNotBound);
     if (name_.empty())
-        OpenStandardStream(Mode::Writing);
+        OpenStandardStream(how == How::Read ? Mode::Reading : Mode::Writing);
     else
-        OpenNamed(Mode::Writing, true);
+        OpenNamed(how);
 }
 
 // An open LineFile is closed as CloseLineFile does. When that fails, the open fails with
@@ -156,21 +191,28 @@ void LineFile::OpenStandardStream(Mode mode) {
     const bool reading = mode == Mode::Reading;
     const int unavailable = reading ? kInvalidHandle : ioerr::kNotOpenForOutput;
     const int fd = reading ? STDIN_FILENO : STDOUT_FILENO;
-    struct stat st;
     if (!g_standardStreams) throw EInOutError(unavailable, name_);
-    if (fstat(fd, &st) != 0) throw EInOutError(unavailable, name_, SystemReason(errno));
-    // A buffered standard output (a file or a pipe) is one file like any other: two
-    // LineFiles writing it at once would tear each other's lines, and a redirection onto
-    // an output that a channel names would interleave two buffers in one file. A
-    // character device gets every line whole, so it is shared freely.
+    struct stat st;
+    if (FstatRetry(fd, &st) != 0) {
+        if (errno == EBADF) throw EInOutError(unavailable, name_, SystemReason(errno));  // not open
+        ThrowSystemError(errno, name_);
+    }
+    // Standard output is the file it is. A regular file there exists, so it is shared as an
+    // appended output is: redirected onto the input, or onto an output that a channel
+    // writes, it fails with 32 before anything is written. A pipe is one file too: two
+    // LineFiles writing it at once would tear each other's lines. A character device gets
+    // every line whole, so it is shared freely. The descriptor is inherited and never
+    // closed here, so it takes no lock between processes (none would end with the run).
     long token = -1;
     if (!reading && !S_ISCHR(st.st_mode)) {
-        token = AcquireFileShare(fd, st, share::kWrite, share::kRead, false);
+        const unsigned access = S_ISREG(st.st_mode) ? (share::kRead | share::kWrite) : share::kWrite;
+        token = AcquireFileShare(fd, st, access, share::kRead, false);
         if (token < 0) throw EInOutError(ioerr::kSharingViolation, name_);
     }
     fd_ = fd;
     ownsFd_ = false;
     shareToken_ = token;
+    regular_ = S_ISREG(st.st_mode);
     lineEndFlush_ = !reading && S_ISCHR(st.st_mode);
     contentEnded_ = false;
     writeOffset_ = -1;
@@ -178,44 +220,60 @@ void LineFile::OpenStandardStream(Mode mode) {
     mode_ = mode;
 }
 
-void LineFile::OpenNamed(Mode mode, bool append) {
+void LineFile::OpenNamed(How how) {
     if (name_.find('\0') != std::string::npos) throw EInOutError(ioerr::kInvalidName, name_);
     const char* path = name_.c_str();
-    const bool reading = mode == Mode::Reading;
+    const bool reading = how == How::Read;
 
-    // Never O_TRUNC: a file is emptied only after the sharing check has admitted the open.
-    int fd;
-    off_t writeOffset = -1;
+    // Never O_TRUNC: a file is emptied only after the sharing check has admitted the open,
+    // and only by CreateForWriting.
+    int fd = -1;
+    bool nonBlocking = false;
     bool created = false;
-    if (reading) {
-        fd = OpenRetry(path, O_RDONLY);
-    } else if (append) {
-        fd = OpenRetry(path, O_RDWR);
-    } else {
-        fd = OpenRetry(path, O_WRONLY);
+    bool append = how == How::Append;
+    switch (how) {
+    case How::Read:
+        fd = OpenExisting(path, O_RDONLY, nonBlocking);
+        break;
+    case How::Append:
+        fd = OpenForAppendingFd(path, nonBlocking);
+        break;
+    case How::Create:
+        fd = OpenExisting(path, O_WRONLY, nonBlocking);
         if (fd < 0 && errno == ENOENT) {
             fd = OpenRetry(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
             if (fd >= 0)
                 created = true;
             else if (errno == EEXIST)  // a dangling link, or a file that just appeared
-                fd = OpenRetry(path, O_WRONLY | O_CREAT, 0666);
+                fd = OpenExisting(path, O_WRONLY | O_CREAT, nonBlocking);
         }
+        break;
+    case How::CreateOrAppend:
+        // Created only where nothing is; whatever is there by now is appended to.
+        fd = OpenRetry(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            created = true;
+        } else if (errno == EEXIST) {
+            append = true;
+            fd = OpenForAppendingFd(path, nonBlocking);
+            if (fd < 0 && errno == ENOENT)  // a dangling link: its target is created
+                fd = OpenExisting(path, O_RDWR | O_CREAT, nonBlocking);
+        }
+        break;
     }
-    if (fd < 0) ThrowSystemError(errno, name_);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENXIO && IsFifo(path)) throw EInOutError(kPipeNotConnected, name_, "no process reads the FIFO");
+        ThrowSystemError(err, name_);
+    }
     PendingOpen pending(fd);
 
-    // The kind test: a descriptor whose kind cannot be told fails a writing open with 105.
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        if (reading) ThrowSystemError(errno, name_);
-        throw EInOutError(ioerr::kNotOpenForOutput, name_, SystemReason(errno));
-    }
+    if (FstatRetry(fd, &st) != 0) ThrowSystemError(errno, name_);
     if (S_ISDIR(st.st_mode)) throw EInOutError(ioerr::kAccessDenied, name_, SystemReason(EISDIR));
     const bool regular = S_ISREG(st.st_mode);
-    if (!regular) {
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) ThrowSystemError(errno, name_);
-    }
+    // Only the open needed not to wait; reads and writes wait as on any file.
+    if (nonBlocking && fcntl(fd, F_SETFL, 0) != 0) ThrowSystemError(errno, name_);
     // Read-only as the user sees it: root's open succeeds, the layer refuses it all the same.
     if (!reading && regular && !created && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         throw EInOutError(ioerr::kAccessDenied, name_, SystemReason(EACCES));
@@ -226,11 +284,13 @@ void LineFile::OpenNamed(Mode mode, bool append) {
             access = append ? (share::kRead | share::kWrite) : share::kWrite;
             shareSet = share::kRead;
         }
-        const long token = AcquireFileShare(fd, st, access, shareSet);
+        int lockError = 0;
+        const long token = AcquireFileShare(fd, st, access, shareSet, true, &lockError);
+        if (lockError != 0) ThrowSystemError(lockError, name_);
         if (token < 0) throw EInOutError(ioerr::kSharingViolation, name_);
         pending.SetToken(token);
 
-        if (!reading && !append && !created && st.st_size != 0) TruncateOrThrow(fd, 0, name_);
+        if (how == How::Create && !created && st.st_size != 0) TruncateOrThrow(fd, 0, name_);
         if (append) {
             // The Ctrl-Z trim: cut the file at the first 0x1A among its last 128 bytes.
             const off_t start = st.st_size > off_t(kBufferSize) ? st.st_size - off_t(kBufferSize) : 0;
@@ -240,7 +300,7 @@ void LineFile::OpenNamed(Mode mode, bool append) {
                 const ssize_t r = pread(fd, buf_ + got, want - got, start + off_t(got));
                 if (r < 0) {
                     if (errno == EINTR) continue;
-                    ThrowSystemError(errno, name_);
+                    ThrowDataError(errno, false, name_);
                 }
                 if (r == 0) break;
                 got += static_cast<size_t>(r);
@@ -250,25 +310,26 @@ void LineFile::OpenNamed(Mode mode, bool append) {
                 end = start + (static_cast<const char*>(z) - buf_);
                 TruncateOrThrow(fd, end, name_);
             }
-            writeOffset = end;  // where a seek to the end would have put the file position
+            writeOffset_ = end;  // where a seek to the end would have put the file position
         }
     }
 
     shareToken_ = pending.token();
     fd_ = pending.Commit();
     ownsFd_ = true;
+    regular_ = regular;
     lineEndFlush_ = !reading && S_ISCHR(st.st_mode);
     contentEnded_ = false;
-    writeOffset_ = writeOffset;
+    if (!(append && regular)) writeOffset_ = -1;
     pos_ = end_ = 0;
-    mode_ = mode;
+    mode_ = reading ? Mode::Reading : Mode::Writing;
 }
 
 bool LineFile::Refill() {
     if (contentEnded_) return false;
     ssize_t r;
     while ((r = read(fd_, buf_, kBufferSize)) < 0)
-        if (errno != EINTR) ThrowSystemError(errno, name_);
+        if (errno != EINTR) ThrowDataError(errno, false, name_);
     pos_ = 0;
     end_ = static_cast<size_t>(r);
     if (r == 0) contentEnded_ = true;
@@ -391,7 +452,7 @@ void LineFile::FlushBuffer() {
                                            : pwrite(fd_, buf_ + done, n - done, writeOffset_);
         if (w < 0) {
             if (errno == EINTR) continue;
-            ThrowSystemError(errno, name_);
+            ThrowDataError(errno, true, name_);
         }
         if (w == 0) throw EInOutError(kWriteFault, name_);
         done += static_cast<size_t>(w);
@@ -403,7 +464,7 @@ void LineFile::CloseLineFile() {
     if (mode_ == Mode::Closed) throw EInOutError(ioerr::kFileNotOpen, name_);
     if (mode_ == Mode::Writing && pos_ > 0) FlushBuffer();  // failure: stays open for writing
     // The LineFile is closed whether or not the system's close succeeds.
-    if (const int err = ReleaseDescriptor()) ThrowSystemError(err, name_);
+    if (const int err = ReleaseDescriptor()) ThrowDataError(err, true, name_);
 }
 
 int LineFile::ReleaseDescriptor() {
@@ -415,6 +476,7 @@ int LineFile::ReleaseDescriptor() {
     ownsFd_ = false;
     mode_ = Mode::Closed;
     lineEndFlush_ = false;
+    regular_ = false;
     contentEnded_ = false;
     writeOffset_ = -1;
     pos_ = end_ = 0;
@@ -436,7 +498,11 @@ void LineFile::CloseQuietly() {
 bool FileNameExists(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return false;
     struct stat st;
-    return stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (StatRetry(name.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+    // Only a missing entry (or a link to one) is absent: a test that failed otherwise says
+    // nothing, and taking its file for absent would have it created over what is there.
+    if (errno == ENOENT) return false;
+    ThrowSystemError(errno, name);
 }
 
 }  // namespace xkt

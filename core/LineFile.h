@@ -21,7 +21,11 @@
 //
 // Opening. OpenForReading opens an existing file (a folder is refused with 5).
 // CreateForWriting creates or empties the file; OpenForAppending opens an existing one,
-// cuts it at the first 0x1A among its last 128 bytes and writes at its end. A regular file
+// cuts it at the first 0x1A among its last 128 bytes and writes at its end; CreateOrAppend
+// creates a file where none is and appends to whatever is there by then, so that it never
+// empties one. No open waits for the other end of a FIFO: a FIFO output without a reader
+// fails at once with 233 (ERROR_PIPE_NOT_CONNECTED), one with a reader is opened for
+// writing only and streams to it. A regular file under a lease is waited for. A regular file
 // without any write permission bit is refused for writing with 5, also for root. An
 // empty name is the standard stream: standard input for reading, standard output for the
 // two writing opens (never closed by this layer; 105 when SetStandardOutputAvailable(false)
@@ -34,9 +38,12 @@
 // CreateFile: reading takes access read and shares write, creating takes write and shares
 // read, appending takes read and write and shares read; a conflicting open fails with 32
 // before it changes the file. Between processes, open-file-description locks enforce what
-// they can (FileShareTable.h says what they cannot).
+// they can (FileShareTable.h says what they cannot). Standard output takes part as the
+// file it is: a regular file there is shared as an appended output.
 //
-// Failures raise EInOutError with a Windows code (SystemErrors.h maps errno). Misuse:
+// Failures raise EInOutError with a Windows code (SystemErrors.h maps errno: failures of
+// opens and names by WindowsErrorCode, of reads, writes and closes by WindowsDataErrorCode),
+// naming the file and carrying the system's reason. Misuse:
 // opening an unbound LineFile 102; closing or writing a closed one 103; reading or the end
 // test on one not open for reading 104; writing one open for reading 105.
 #pragma once
@@ -74,6 +81,10 @@ public:
     // Opens the existing file for writing at its end, after cutting a 0x1A found among
     // its last 128 bytes (and everything after it).
     void OpenForAppending();
+    // Creates the file exclusively; when a file of that name exists by then (or a link
+    // names a missing one), opens it as OpenForAppending does. What exists is never
+    // emptied: the analysis run opens an output it found absent this way.
+    void CreateOrAppend();
 
     // True when no byte of content is left. Consumes nothing.
     bool AtEndOfFile() {
@@ -96,6 +107,9 @@ public:
     void CloseLineFile();
 
     Mode mode() const { return mode_; }
+    // Whether the open file is a regular file (through a link, if need be): one that can
+    // be read again from its start.
+    bool IsRegularFile() const { return regular_; }
     const std::string& name() const { return name_; }
 
     // Whether this process has standard streams that an empty name can stand for. A
@@ -105,8 +119,10 @@ public:
 
 private:
     void CloseBeforeOpen();     // an open LineFile is closed first; closed even when that fails
+    enum class How { Read, Create, Append, CreateOrAppend };
+    void Open(How how);
     void OpenStandardStream(Mode mode);
-    void OpenNamed(Mode mode, bool append);
+    void OpenNamed(How how);      // the POSIX open of a named file, by the rules above
     bool Refill();              // false when no byte of content is left
     bool AtEndOfFileSlow();
     size_t FindCr() const;
@@ -122,6 +138,7 @@ private:
     int fd_ = -1;
     bool ownsFd_ = false;       // false for the standard streams
     bool lineEndFlush_ = false; // character devices get every line at once
+    bool regular_ = false;      // the open file is a regular file
     // Reading: buf_[pos_, end_) is the content not yet consumed. A refill that meets a 0x1A
     // ends end_ there; it, or a read that returned no bytes, sets contentEnded_: the
     // content ends at end_ and no read follows.
@@ -137,6 +154,8 @@ private:
 // True when `name` names an existing entry that is not a folder, found by stat(2) without
 // opening it: a symbolic link counts as what it points to (a dangling one is absent), a
 // file that may not be read counts as present. An empty name or one with a NUL is absent.
+// Only "no such file" (ENOENT) makes a name absent: any other failure of the test raises
+// EInOutError with its code, for a file taken for absent would be created over.
 bool FileNameExists(const std::string& name);
 
 }  // namespace xkt

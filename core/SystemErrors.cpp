@@ -54,10 +54,33 @@ int WindowsErrorCode(int err, const std::string& name) {
     }
 }
 
+int WindowsDataErrorCode(int err, bool writing) {
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT: return ioerr::kDiskFull;
+    case EFBIG: return 223;
+    case EIO: return 1117;
+    case EPIPE: return 109;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EACCES:
+    case EPERM: return ioerr::kAccessDenied;
+    default: return writing ? 29 : 30;
+    }
+}
+
 std::string SystemReason(int err) { return err == 0 ? std::string() : std::string(std::strerror(err)); }
 
 void ThrowSystemError(int err, const std::string& name) {
     throw EInOutError(WindowsErrorCode(err, name), name, SystemReason(err));
+}
+
+}  // namespace xkt
+
+namespace xkt {
+
+void ThrowDataError(int err, bool writing, const std::string& name) {
+    throw EInOutError(WindowsDataErrorCode(err, writing), name, SystemReason(err));
 }
 
 }  // namespace xkt

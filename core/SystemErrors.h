@@ -31,11 +31,30 @@ namespace xkt {
 // `name` is used only for ENOENT.
 int WindowsErrorCode(int err, const std::string& name);
 
+// The Windows code for the failure `err` of a transfer of data (read, write, the cut of
+// a file's end, close) on an open file. Its name can no longer be at fault, so the errors
+// that stand for a bad name elsewhere are faults of the transfer here:
+//
+//   ENOSPC, EDQUOT                  112  ERROR_DISK_FULL
+//   EFBIG                           223  ERROR_FILE_TOO_LARGE
+//   EIO                             1117 ERROR_IO_DEVICE
+//   EPIPE                           109  ERROR_BROKEN_PIPE
+//   EBADF                           6    ERROR_INVALID_HANDLE
+//   ENOMEM                          8    ERROR_NOT_ENOUGH_MEMORY
+//   EACCES, EPERM                   5    "File access denied" (a sealed or immutable file)
+//   anything else (EINVAL, EAGAIN, ...)  29 ERROR_WRITE_FAULT when `writing`,
+//                                        30 ERROR_READ_FAULT when reading
+int WindowsDataErrorCode(int err, bool writing);
+
 // The system's own words for `err` ("Permission denied"); empty for 0.
 std::string SystemReason(int err);
 
 // Raises EInOutError with WindowsErrorCode(err, name), naming `name` as the file concerned
 // and SystemReason(err) as the reason.
 [[noreturn]] void ThrowSystemError(int err, const std::string& name);
+
+// Raises EInOutError with WindowsDataErrorCode(err, writing), naming `name` as the file
+// concerned and SystemReason(err) as the reason.
+[[noreturn]] void ThrowDataError(int err, bool writing, const std::string& name);
 
 }  // namespace xkt

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "TempDir.h"
 
@@ -54,7 +55,17 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
     const std::string errPath = capture / "stderr";
     const int outFd = OpenOrDie(outPath, O_WRONLY | O_CREAT | O_TRUNC);
     const int errFd = OpenOrDie(errPath, O_WRONLY | O_CREAT | O_TRUNC);
-    const int nullFd = OpenOrDie("/dev/null", O_RDONLY);
+    int inFd = -1;
+    if (setup.stdinFromPipe) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        const ssize_t n = write(fds[1], setup.stdinBytes.data(), setup.stdinBytes.size());
+        close(fds[1]);
+        if (n != static_cast<ssize_t>(setup.stdinBytes.size())) throw std::runtime_error("stdin too long");
+        inFd = fds[0];
+    } else {
+        inFd = OpenOrDie("/dev/null", O_RDONLY);
+    }
 
     int master = -1, slave = -1;
     const bool terminal = setup.stderrOnTerminal || setup.stdoutOnTerminal;
@@ -78,11 +89,18 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
     if (pid == 0) {
         if (!setup.workingDir.empty() && chdir(setup.workingDir.c_str()) != 0) _exit(126);
         for (const auto& [name, value] : setup.env) setenv(name.c_str(), value.c_str(), 1);
-        dup2(nullFd, STDIN_FILENO);
+        if (!setup.preload.empty()) {
+            setenv("LD_PRELOAD", setup.preload.c_str(), 1);
+            // The sanitizer runtime accepts a library loaded before it.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
+        }
+        dup2(inFd, STDIN_FILENO);
         if (setup.stdoutClosed) {
             close(STDOUT_FILENO);
         } else if (!setup.stdoutFile.empty()) {
-            const int fd = open(setup.stdoutFile.c_str(), O_WRONLY);
+            const int fd = open(setup.stdoutFile.c_str(), O_WRONLY | (setup.stdoutAppends ? O_APPEND : 0));
             if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
             close(fd);
         } else {
@@ -90,11 +108,12 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
         }
         dup2(setup.stderrOnTerminal ? slave : errFd, STDERR_FILENO);
         if (slave >= 0) close(slave);
+        if (setup.timeoutSeconds != 0) alarm(setup.timeoutSeconds);  // outlives the exec
         execv(program.c_str(), argv.data());
         _exit(127);
     }
 
-    close(nullFd);
+    close(inFd);
     close(outFd);
     close(errFd);
     CommandResult result;
@@ -107,6 +126,7 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.out = ReadWholeFile(outPath);
     result.err = ReadWholeFile(errPath);
     return result;

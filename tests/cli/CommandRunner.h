@@ -14,16 +14,22 @@ struct CommandSetup {
     bool stdoutOnTerminal = false;  // standard output on the same one
     std::string stdoutFile;         // not empty: standard output written to this file
     bool stdoutClosed = false;      // standard output not open at all
+    bool stdoutAppends = false;     // stdoutFile opened as the shell's >> opens it
+    bool stdinFromPipe = false;     // standard input a pipe holding stdinBytes, then its end
+    std::string stdinBytes;         // at most a pipe's capacity
+    unsigned timeoutSeconds = 0;    // not 0: the child is killed after that long
+    std::string preload;            // not empty: LD_PRELOAD for the child
 };
 
 struct CommandResult {
     int exitStatus = -1;    // -1 when the child did not exit normally
+    int signal = 0;         // the signal that ended it, if one did
     std::string out;        // standard output, when not on the terminal
     std::string err;        // standard error, when not on the terminal
     std::string terminal;   // what reached the terminal, bytes unchanged
 };
 
-// Runs `program` with `args`; standard input is /dev/null.
+// Runs `program` with `args`; standard input is /dev/null unless set up otherwise.
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
                          const CommandSetup& setup = {});
 

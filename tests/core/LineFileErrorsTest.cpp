@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -68,8 +69,14 @@ protected:
 // ---- Names and folders ------------------------------------------------------------
 
 TEST_F(LineFileErrorsTest, AMissingFileIsNotFound) {
-    EXPECT_EQ(OpenCode(Path("missing.txt"), Op::Read), 2);
-    EXPECT_EQ(OpenCode(Path("missing.txt"), Op::Append), 2);
+    // Also directly in the root folder, whose name is the bare "/".
+    const std::string inRoot = "/xkt-missing-" + std::to_string(getpid()) + ".txt";
+    ASSERT_FALSE(PathExists(inRoot));
+    for (const std::string& name : {Path("missing.txt"), inRoot}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(OpenCode(name, Op::Read), 2);
+        EXPECT_EQ(OpenCode(name, Op::Append), 2);
+    }
     LineFile f;
     f.BindFileName(Path("missing.txt"));
     EXPECT_EQ(MessageOf([&] { f.OpenForReading(); }), "File not found");
@@ -110,44 +117,59 @@ TEST_F(LineFileErrorsTest, AReadOnlyFileIsRefusedForWritingEvenToRoot) {
 }
 
 // A FIFO whose other end nobody holds must not make an open wait for ever: reading finds
-// it empty, creating fails at once. (Appending opens it for reading too, which never
-// waits.) The alarm ends the test if an open does wait.
+// it empty, every writing open fails at once with 233 (no process on the other end), where
+// an append that also read it would be admitted and its sections vanish with the pipe.
+// The alarm ends the test if an open does wait.
 TEST_F(LineFileErrorsTest, AFifoWithoutItsOtherEndNeitherBlocksNorHangs) {
     const std::string fifo = Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
     alarm(10);
-    EXPECT_EQ(OpenCode(fifo, Op::Create), 55);
+    for (const Op op : {Op::Create, Op::Append}) EXPECT_EQ(OpenCode(fifo, op), 233) << OpName(op);
+    LineFile f;
+    f.BindFileName(fifo);
+    const EInOutError e = ErrorOf([&] { f.CreateOrAppend(); });
+    EXPECT_EQ(e.code(), 233);
+    EXPECT_EQ(e.reason(), "no process reads the FIFO");
     EXPECT_EQ(ReadLines(fifo), std::vector<std::string>{});
     alarm(0);
 }
 
-TEST_F(LineFileErrorsTest, ANameWithANulByteIsInvalid) {
-    const std::string path = MakeFile("nul.txt", "x");
-    for (const Op op : kAllOps) EXPECT_EQ(OpenCode(path + "\0"s + "x", op), 123) << OpName(op);
-    LineFile f;
-    f.BindFileName("a\0b"s);
-    EXPECT_EQ(MessageOf([&] { f.CreateForWriting(); }), "I/O error 123");
-    EXPECT_FALSE(PathExists(Path("a")));
-}
-
-// Names longer than 259 bytes are handed to the system, which judges them.
-TEST_F(LineFileErrorsTest, LongNamesAreTheSystemsToJudge) {
-    const std::string longComponent(300, 'n');
-    for (const Op op : kAllOps) EXPECT_EQ(OpenCode(Path(longComponent), op), 206) << OpName(op);
-
-    std::string folder = dir_.path();
-    for (int i = 0; i < 3; ++i) {
-        folder += "/" + std::string(100, static_cast<char>('a' + i));
-        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+// With a reader, sections stream through a FIFO, however much more than its capacity
+// they are: writes wait for the reader, and every byte written arrives.
+TEST_F(LineFileErrorsTest, AFifoOutputStreamsEveryByteToItsReader) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    for (const Op op : {Op::Create, Op::Append}) {
+        SCOPED_TRACE(OpName(op));
+        std::string received;
+        std::thread reader([&] {
+            const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+            char buf[4096];
+            ssize_t n;
+            while ((n = read(fd, buf, sizeof buf)) > 0) received.append(buf, static_cast<size_t>(n));
+            close(fd);
+        });
+        alarm(20);
+        LineFile f;
+        f.BindFileName(fifo);
+        // The reader's open may come later than ours: until then there is no reader.
+        int code = 233;
+        for (int i = 0; i < 2000 && code == 233; ++i) {
+            code = CodeOf([&] { Open(f, op); });
+            if (code == 233) usleep(1000);
+        }
+        ASSERT_EQ(code, 0);
+        std::string sent;
+        for (int i = 0; i < 2000; ++i) {  // about 200 KB, three times a pipe's capacity
+            const std::string line = std::to_string(i) + std::string(98, 'x');
+            f.WriteTextLine(line);
+            sent += line + "\r\n";
+        }
+        f.CloseLineFile();
+        reader.join();
+        alarm(0);
+        EXPECT_EQ(received, sent);
     }
-    const std::string longPath = folder + "/out.txt";
-    ASSERT_GT(longPath.size(), 259u);
-    LineFile f;
-    f.BindFileName(longPath);
-    f.CreateForWriting();
-    f.WriteTextLine("fine");
-    f.CloseLineFile();
-    EXPECT_EQ(ReadLines(longPath), (std::vector<std::string>{"fine"}));
 }
 
 // ---- Too many open files -----------------------------------------------------------
@@ -601,20 +623,75 @@ bool LockIsFree(const std::string& path, short type) {
     return free;
 }
 
+// The lock passes to an open that outlives the one that took it, as the opens of one file
+// come and go. Each step opens or closes one LineFile; then another process could take a
+// shared lock (readable) or an exclusive one (writable) or not.
 TEST_F(LineFileErrorsTest, TheLockPassesToAnOpenThatOutlivesTheOneThatTookIt) {
+    enum Who { Reader, Writer, SecondReader };
+    struct Step {
+        bool open;
+        Who who;
+        bool readable, writable;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"reader, then writer",
+         {{true, Reader, true, false},    // a shared lock
+          {true, Writer, true, false},    // admitted by the table; takes no lock of its own
+          {false, Reader, false, false},  // the writer now takes an exclusive lock
+          {false, Writer, true, true}}},
+        {"closed in the order reader, writer, reader",
+         {{true, Reader, true, false},
+          {true, Writer, true, false},
+          {false, Reader, false, false},    // to the writer
+          {true, SecondReader, false, false},
+          {false, Writer, true, false},     // on to the second reader: shared again
+          {false, SecondReader, true, true}}},
+    };
     const std::string path = MakeFile("in.txt", "A\r\n");
-    LineFile reader, writer;
-    reader.BindFileName(path);
-    writer.BindFileName(path);
-    reader.OpenForReading();  // takes a shared lock
-    EXPECT_TRUE(LockIsFree(path, F_RDLCK));
-    EXPECT_FALSE(LockIsFree(path, F_WRLCK));
-    writer.CreateForWriting();  // admitted by the table; takes no lock of its own
-    reader.CloseLineFile();     // the writer now takes an exclusive lock
-    EXPECT_FALSE(LockIsFree(path, F_RDLCK));
-    writer.CloseLineFile();
-    EXPECT_TRUE(LockIsFree(path, F_WRLCK));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineFile files[3];
+        for (LineFile& f : files) f.BindFileName(path);
+        int n = 0;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(++n);
+            LineFile& f = files[step.who];
+            if (!step.open)
+                f.CloseLineFile();
+            else if (step.who == Writer)
+                f.CreateForWriting();
+            else
+                f.OpenForReading();
+            EXPECT_EQ(LockIsFree(path, F_RDLCK), step.readable);
+            EXPECT_EQ(LockIsFree(path, F_WRLCK), step.writable);
+        }
+    }
 }
+
+// Standard output's descriptor is inherited and never closed here: a lock handed on to it
+// would outlive the run.
+TEST_F(LineFileErrorsTest, NoLockIsHandedOnToAnInheritedDescriptor) {
+    const std::string path = MakeFile("in.txt", "A\r\n");
+    const int reader = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int inherited = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    struct stat st;
+    ASSERT_EQ(fstat(reader, &st), 0);
+    const long locked = AcquireFileShare(reader, st, share::kRead, share::kWrite);
+    const long unlocked = AcquireFileShare(inherited, st, share::kWrite, share::kRead, false);
+    ASSERT_GE(locked, 0);
+    ASSERT_GE(unlocked, 0);
+    EXPECT_FALSE(LockIsFree(path, F_WRLCK));
+    ReleaseFileShare(locked);
+    close(reader);
+    EXPECT_TRUE(LockIsFree(path, F_WRLCK)) << "the inherited descriptor took the lock";
+    ReleaseFileShare(unlocked);
+    close(inherited);
+}
+
 
 TEST_F(LineFileErrorsTest, AnotherProgramsLockRefusesTheOpenBeforeItChangesTheFile) {
     const std::string path = MakeFile("out.txt", "held\r\n\x1A");
@@ -628,6 +705,55 @@ TEST_F(LineFileErrorsTest, AnotherProgramsLockRefusesTheOpenBeforeItChangesTheFi
     EXPECT_EQ(ReadWholeFile(path), "held\r\n\x1A");
     close(other);
     EXPECT_EQ(OpenCode(path, Op::Append), 0);
+}
+
+// A regular file under a lease held by another process is waited for, as Windows waits
+// for an oplock break; the open must not fail with EWOULDBLOCK at once.
+TEST_F(LineFileErrorsTest, AnOpenWaitsForALeaseHolderToLetGo) {
+    const std::string path = MakeFile("leased.txt", "old\r\n");
+    LineFile childFile;
+    ChildProcess child([&] {
+        static int leased = -1;
+        leased = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        signal(SIGIO, [](int) { fcntl(leased, F_SETLEASE, F_UNLCK); });  // the break: let go
+        return fcntl(leased, F_SETLEASE, F_RDLCK) == 0 ? 0 : 1;
+    });
+    child.RunChildPart();
+    alarm(30);
+    const int code = OpenCode(path, Op::Append);
+    alarm(0);
+    const int leaseTaken = child.Finish();
+    if (leaseTaken != 0) GTEST_SKIP() << "no leases on this file system";
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(LineFileErrorsTest, ANameWithANulByteIsInvalid) {
+    const std::string path = MakeFile("nul.txt", "x");
+    for (const Op op : kAllOps) EXPECT_EQ(OpenCode(path + "\0"s + "x", op), 123) << OpName(op);
+    LineFile f;
+    f.BindFileName("a\0b"s);
+    EXPECT_EQ(MessageOf([&] { f.CreateForWriting(); }), "I/O error 123");
+    EXPECT_FALSE(PathExists(Path("a")));
+}
+
+// Names longer than 259 bytes are handed to the system, which judges them.
+TEST_F(LineFileErrorsTest, LongNamesAreTheSystemsToJudge) {
+    const std::string longComponent(300, 'n');
+    for (const Op op : kAllOps) EXPECT_EQ(OpenCode(Path(longComponent), op), 206) << OpName(op);
+
+    std::string folder = dir_.path();
+    for (int i = 0; i < 3; ++i) {
+        folder += "/" + std::string(100, static_cast<char>('a' + i));
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    }
+    const std::string longPath = folder + "/out.txt";
+    ASSERT_GT(longPath.size(), 259u);
+    LineFile f;
+    f.BindFileName(longPath);
+    f.CreateForWriting();
+    f.WriteTextLine("fine");
+    f.CloseLineFile();
+    EXPECT_EQ(ReadLines(longPath), (std::vector<std::string>{"fine"}));
 }
 
 }  // namespace

@@ -507,6 +507,48 @@ TEST_F(LineFileTest, FileNameExists) {
     EXPECT_FALSE(FileNameExists(Path("nofolder/f.txt")));
     EXPECT_FALSE(FileNameExists(""));
     EXPECT_FALSE(FileNameExists(file + "\0"s));
+
+    // Only a missing entry is absent: a test that fails otherwise is an error, for a file
+    // taken for absent would be created over what is there.
+    ASSERT_EQ(symlink("loop", Path("loop").c_str()), 0);
+    EXPECT_EQ(CodeOf([&] { FileNameExists(file + "/x"); }), ioerr::kPathNotFound);  // ENOTDIR
+    EXPECT_EQ(CodeOf([&] { FileNameExists(Path("loop")); }), 1921);                 // ELOOP
+    EXPECT_EQ(ErrorOf([&] { FileNameExists(Path("loop")); }).fileName(), Path("loop"));
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
+}
+
+// CreateOrAppend creates only where nothing is: a file that appeared after the existence
+// test is appended to (Ctrl-Z trim included), a dangling link gets its target created.
+TEST_F(LineFileTest, CreateOrAppendNeverEmptiesAFile) {
+    ASSERT_EQ(symlink("target.txt", Path("dangling").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string before;
+        bool exists;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"absent", "new.txt", "", false, "A\r\n"},
+        {"appeared meanwhile", "old.txt", "old\r\n\x1A", true, "old\r\nA\r\n"},
+        {"empty", "empty.txt", "", true, "A\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.exists) MakeFile(c.name, c.before);
+        LineFile f;
+        f.BindFileName(Path(c.name));
+        f.CreateOrAppend();
+        f.WriteTextLine("A");
+        f.CloseLineFile();
+        EXPECT_EQ(ReadWholeFile(Path(c.name)), c.after);
+    }
+    LineFile f;
+    f.BindFileName(Path("dangling"));
+    f.CreateOrAppend();
+    f.WriteTextLine("A");
+    f.CloseLineFile();
+    EXPECT_EQ(ReadWholeFile(Path("target.txt")), "A\r\n");
     EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
 }
 
@@ -590,6 +632,26 @@ TEST_F(LineFileTest, ABufferedStandardOutputIsSharedLikeAFile) {
     EXPECT_EQ(afterClose, 0);
     EXPECT_EQ(recordedAfter, 0);
     EXPECT_EQ(ReadWholeFile(path), "first\r\nsecond\r\n");
+}
+
+// Standard output redirected onto a file that is open for reading (`>> in.xkt`) is that
+// file: writing it would grow what is being read, so it is refused like a named append.
+TEST_F(LineFileTest, StandardOutputOntoAFileBeingReadIsRefused) {
+    const std::string path = MakeFile("in.txt", "A\r\n");
+    int code = -1;
+    {
+        RedirectedDescriptor out(STDOUT_FILENO, path, O_WRONLY | O_APPEND);
+        LineFile input, output;
+        input.BindFileName(path);
+        output.BindFileName("");
+        input.OpenForReading();
+        code = CodeOf([&] { output.OpenForAppending(); });
+        input.CloseLineFile();
+        EXPECT_EQ(ErrorOf([&] { input.OpenForReading(); output.CreateForWriting(); }).fileName(), "");
+        input.CloseLineFile();
+    }
+    EXPECT_EQ(code, ioerr::kSharingViolation);
+    EXPECT_EQ(ReadWholeFile(path), "A\r\n");
 }
 
 TEST_F(LineFileTest, AnEmptyNameReadsStandardInput) {
