@@ -1,12 +1,16 @@
 #include "LineFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -85,6 +89,36 @@ void TruncateOrThrow(int fd, off_t length, const std::string& name) {
     while (ftruncate(fd, length) != 0)
         if (errno != EINTR) ThrowDataError(errno, true, name);
 }
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which ends the process, the
+// window program included. While a pipe is written the signal is held back, and one that
+// the write raised is taken away again, so that the write fails with EPIPE like any other.
+class SigpipeHeldBack {
+public:
+    SigpipeHeldBack() {
+        sigemptyset(&pipeSignal_);
+        sigaddset(&pipeSignal_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal_, &previous_);
+        sigset_t pending;
+        sigpending(&pending);
+        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;  // not ours to take away
+    }
+    ~SigpipeHeldBack() {
+        sigset_t pending;
+        if (!pendingBefore_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{0, 0};
+            while (sigtimedwait(&pipeSignal_, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    SigpipeHeldBack(const SigpipeHeldBack&) = delete;
+    SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
+
+private:
+    sigset_t pipeSignal_, previous_;
+    bool pendingBefore_ = false;
+};
 
 // Holds a descriptor (and its share entry) while an open is under way, so that every
 // failure leaves nothing open and nothing recorded.
@@ -213,6 +247,7 @@ void LineFile::OpenStandardStream(Mode mode) {
     ownsFd_ = false;
     shareToken_ = token;
     regular_ = S_ISREG(st.st_mode);
+    pipe_ = S_ISFIFO(st.st_mode);
     lineEndFlush_ = !reading && S_ISCHR(st.st_mode);
     contentEnded_ = false;
     writeOffset_ = -1;
@@ -318,6 +353,7 @@ void LineFile::OpenNamed(How how) {
     fd_ = pending.Commit();
     ownsFd_ = true;
     regular_ = regular;
+    pipe_ = S_ISFIFO(st.st_mode);
     lineEndFlush_ = !reading && S_ISCHR(st.st_mode);
     contentEnded_ = false;
     if (!(append && regular)) writeOffset_ = -1;
@@ -444,6 +480,8 @@ void LineFile::WriteTextLine(std::string_view text) {
 void LineFile::FlushBuffer() {
     const size_t n = pos_;
     pos_ = 0;  // whatever happens, these bytes are not written later
+    std::optional<SigpipeHeldBack> held;
+    if (pipe_) held.emplace();
     size_t done = 0;
     while (done < n) {
         // An appended file is written at its end as found when it was opened, kept here
@@ -477,6 +515,7 @@ int LineFile::ReleaseDescriptor() {
     mode_ = Mode::Closed;
     lineEndFlush_ = false;
     regular_ = false;
+    pipe_ = false;
     contentEnded_ = false;
     writeOffset_ = -1;
     pos_ = end_ = 0;

@@ -17,7 +17,8 @@
 // 128-byte buffer, which is written out by one write the moment it holds 128 bytes, so a
 // disk file receives blocks of exactly 128 bytes while lines are written and the rest at
 // CloseLineFile. A character device (the line-end flag) also gets the buffer after each
-// line. A write that fails raises; its bytes are dropped and the file stays open.
+// line. A write that fails raises; its bytes are dropped and the file stays open. A pipe
+// whose reader has gone fails the write with 109 (EPIPE) and never ends the process.
 //
 // Opening. OpenForReading opens an existing file (a folder is refused with 5).
 // CreateForWriting creates or empties the file; OpenForAppending opens an existing one,
@@ -139,6 +140,7 @@ private:
     bool ownsFd_ = false;       // false for the standard streams
     bool lineEndFlush_ = false; // character devices get every line at once
     bool regular_ = false;      // the open file is a regular file
+    bool pipe_ = false;         // a pipe or FIFO: a write may meet a reader that has gone
     // Reading: buf_[pos_, end_) is the content not yet consumed. A refill that meets a 0x1A
     // ends end_ there; it, or a read that returned no bytes, sets contentEnded_: the
     // content ends at end_ and no read follows.

@@ -707,6 +707,25 @@ TEST_F(LineFileErrorsTest, AnotherProgramsLockRefusesTheOpenBeforeItChangesTheFi
     EXPECT_EQ(OpenCode(path, Op::Append), 0);
 }
 
+// A reader that has gone fails the next write with 109 (a broken pipe) instead of ending
+// the process by SIGPIPE; the file stays open, as after any failed write.
+TEST_F(LineFileErrorsTest, AFifoWhoseReaderHasGoneFailsTheWrite) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    LineFile f;
+    f.BindFileName(fifo);
+    f.CreateForWriting();
+    close(reader);
+    EXPECT_EQ(CodeOf([&] { f.WriteTextLine(std::string(200, 'x')); }), 109);
+    EXPECT_EQ(f.mode(), LineFile::Mode::Writing);
+    f.CloseLineFile();
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no SIGPIPE is left behind";
+}
+
 // A regular file under a lease held by another process is waited for, as Windows waits
 // for an oplock break; the open must not fail with EWOULDBLOCK at once.
 TEST_F(LineFileErrorsTest, AnOpenWaitsForALeaseHolderToLetGo) {
