@@ -73,16 +73,27 @@ int OpenExisting(const char* path, int flags, bool& nonBlocking) {
     return OpenRetry(path, flags, 0666);
 }
 
-bool IsFifo(const char* path) {
+// Whether `path` names a FIFO; false for a missing one, which the open then reports.
+bool IsFifo(const std::string& path) {
     struct stat st;
-    return StatRetry(path, &st) == 0 && S_ISFIFO(st.st_mode);
+    if (StatRetry(path.c_str(), &st) == 0) return S_ISFIFO(st.st_mode);
+    if (errno == ENOENT) return false;
+    ThrowSystemError(errno, path);
 }
 
 // Where an output is appended: a FIFO is opened for writing only (reading it too would
 // make the open succeed without a reader, and the sections vanish with the pipe), anything
 // else for reading and writing (the Ctrl-Z trim reads its end).
-int OpenForAppendingFd(const char* path, bool& nonBlocking) {
-    return OpenExisting(path, IsFifo(path) ? O_WRONLY : O_RDWR, nonBlocking);
+int OpenForAppendingFd(const std::string& path, bool& nonBlocking) {
+    return OpenExisting(path.c_str(), IsFifo(path) ? O_WRONLY : O_RDWR, nonBlocking);
+}
+
+// 0, or -1 with errno set. No other status flag is ever set here.
+int ClearNonBlocking(int fd) {
+    int r;
+    while ((r = fcntl(fd, F_SETFL, 0)) != 0 && errno == EINTR) {
+    }
+    return r;
 }
 
 void TruncateOrThrow(int fd, off_t length, const std::string& name) {
@@ -271,7 +282,7 @@ void LineFile::OpenNamed(How how) {
         fd = OpenExisting(path, O_RDONLY, nonBlocking);
         break;
     case How::Append:
-        fd = OpenForAppendingFd(path, nonBlocking);
+        fd = OpenForAppendingFd(name_, nonBlocking);
         break;
     case How::Create:
         fd = OpenExisting(path, O_WRONLY, nonBlocking);
@@ -290,7 +301,7 @@ void LineFile::OpenNamed(How how) {
             created = true;
         } else if (errno == EEXIST) {
             append = true;
-            fd = OpenForAppendingFd(path, nonBlocking);
+            fd = OpenForAppendingFd(name_, nonBlocking);
             if (fd < 0 && errno == ENOENT)  // a dangling link: its target is created
                 fd = OpenExisting(path, O_RDWR | O_CREAT, nonBlocking);
         }
@@ -298,7 +309,7 @@ void LineFile::OpenNamed(How how) {
     }
     if (fd < 0) {
         const int err = errno;
-        if (err == ENXIO && IsFifo(path)) throw EInOutError(kPipeNotConnected, name_, "no process reads the FIFO");
+        if (err == ENXIO && IsFifo(name_)) throw EInOutError(kPipeNotConnected, name_, "no process reads the FIFO");
         ThrowSystemError(err, name_);
     }
     PendingOpen pending(fd);
@@ -308,7 +319,7 @@ void LineFile::OpenNamed(How how) {
     if (S_ISDIR(st.st_mode)) throw EInOutError(ioerr::kAccessDenied, name_, SystemReason(EISDIR));
     const bool regular = S_ISREG(st.st_mode);
     // Only the open needed not to wait; reads and writes wait as on any file.
-    if (nonBlocking && fcntl(fd, F_SETFL, 0) != 0) ThrowSystemError(errno, name_);
+    if (nonBlocking && ClearNonBlocking(fd) != 0) ThrowSystemError(errno, name_);
     // Read-only as the user sees it: root's open succeeds, the layer refuses it all the same.
     if (!reading && regular && !created && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         throw EInOutError(ioerr::kAccessDenied, name_, SystemReason(EACCES));
