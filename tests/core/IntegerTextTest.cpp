@@ -30,6 +30,7 @@ TEST(IntegerTextTest, ParsesDecimalAndDollarHex) {
         {"-2147483649", std::nullopt},
         {"99999999999999999999", std::nullopt},
         {"$10", 16},
+        {"$19", 25},  // the digit 9 counts like the others
         {"$ff", 255},
         {"$Ff", 255},
         {"$7FFFFFFF", INT32_MAX},
