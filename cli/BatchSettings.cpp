@@ -1,12 +1,10 @@
 #include "BatchSettings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
+#include <optional>
+#include <system_error>
 
+#include "IniFileOnDisk.h"
 #include "SettingsForm.h"
 #include "SettingsLocation.h"
 
@@ -14,17 +12,14 @@ namespace xkt::cli {
 
 namespace {
 
-// Raises SettingsFileError unless `path` can be opened for reading as a file.
-void CheckReadable(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    int err = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
-        close(fd);
+// The file at `path`, or nothing when there is no such file; SettingsFileError when it
+// exists but cannot be read.
+std::optional<IniDocument> ReadSettingsFile(const std::string& path) {
+    try {
+        return LoadIniDocumentIfPresent(path);
+    } catch (const std::system_error& e) {
+        throw SettingsFileError("cannot read settings file '" + path + "': " + e.code().message());
     }
-    if (err != 0)
-        throw SettingsFileError("cannot read settings file '" + path + "': " + std::strerror(err));
 }
 
 }  // namespace
@@ -33,9 +28,18 @@ ExtractionSettings LoadBatchSettings(const BatchOptions& options) {
     switch (options.settingsSource) {
     case SettingsSource::Defaults:
         return ExtractionSettings::Defaults();
-    case SettingsSource::NamedFile:
-        CheckReadable(options.settingsFile);
-        return LoadSettingsLikeDialog(options.settingsFile);
+    case SettingsSource::NamedFile: {
+        const std::string& path = options.settingsFile;
+        const std::optional<IniDocument> file = ReadSettingsFile(path);
+        if (!file)
+            throw SettingsFileError("cannot read settings file '" + path +
+                                    "': " + std::generic_category().message(ENOENT));
+        // A file of some other kind named by mistake would give the defaults unnoticed.
+        if (!file->HasSection(kIniSection))
+            throw SettingsFileError("settings file '" + path + "' has no [" + std::string(kIniSection) +
+                                    "] section");
+        return LoadSettingsLikeDialog(*file);
+    }
     case SettingsSource::UsualFile:
         break;
     }
@@ -46,7 +50,8 @@ ExtractionSettings LoadBatchSettings(const BatchOptions& options) {
         // No home folder, so no usual file: the dialog would show the defaults.
         return ExtractionSettings::Defaults();
     }
-    return LoadSettingsLikeDialog(path);
+    const std::optional<IniDocument> file = ReadSettingsFile(path);
+    return file ? LoadSettingsLikeDialog(*file) : ExtractionSettings::Defaults();
 }
 
 }  // namespace xkt::cli

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IniFile.h"
+#include "IniFileOnDisk.h"
 #include "IntegerText.h"
 #include "SettingsLocation.h"
 
@@ -82,15 +83,6 @@ std::string FormatFour(int32_t a, int32_t b, int32_t c, int32_t d) {
            FormatIntegerText(d);
 }
 
-// Reading treats a file that cannot be read like a missing one, as the profile functions do.
-IniDocument LoadForReading(const std::string& path) {
-    try {
-        return LoadIniDocument(path);
-    } catch (const std::system_error&) {
-        return IniDocument();
-    }
-}
-
 }  // namespace
 
 WindowState WindowStateOfShowCmd(int32_t showCmd) {
@@ -115,7 +107,17 @@ FormStorage::FormStorage(StoredForm& form, std::string iniPath)
 
 void FormStorage::RestoreSettings() {
     saved_ = false;
-    const IniDocument file = LoadForReading(iniPath_);
+    IniDocument file;
+    try {
+        file = LoadIniDocument(iniPath_);
+    } catch (const std::system_error& e) {
+        throw EIniFileException("Unable to read " + iniPath_ + ": " + e.code().message());
+    }
+    RestoreSettingsFrom(file);
+}
+
+void FormStorage::RestoreSettingsFrom(const IniDocument& file) {
+    saved_ = false;
     auto read = [&file](std::string_view key, std::string_view fallback) {
         return file.ReadString(kIniSection, key, fallback);
     };

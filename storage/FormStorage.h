@@ -7,17 +7,25 @@
 
 namespace xkt {
 
+class IniDocument;
+
 class FormStorage {
 public:
     // `iniPath` is where the file lives; error messages name it "XKTCut.ini" all the same.
     FormStorage(StoredForm& form, std::string iniPath);
 
     // Loads the file into the form: the placement first, then the 21 values in the stored
-    // order. Clears saved, sets restored. A missing or unreadable file, section or key keeps
-    // the form's present value. An exception from the form while the placement is applied
-    // ends the restore with the values untouched and restored as it was; one while a value
-    // is set skips that value only.
+    // order. Clears saved, sets restored. A missing file, section or key keeps the form's
+    // present value. A file that exists but cannot be read (a device, FIFO or folder in its
+    // place, a missing right) raises EIniFileException "Unable to read <path>: <reason>" and
+    // ends the restore like a failed placement: nothing restored, restored as it was, so
+    // that no save writes over a file that was never read. An exception from the form while
+    // the placement is applied ends the restore with the values untouched and restored as
+    // it was; one while a value is set skips that value only.
     void RestoreSettings();
+
+    // RestoreSettings over a file already read.
+    void RestoreSettingsFrom(const IniDocument& file);
 
     // Writes the placement, "Visible" ("1" when `ending`) and the 21 values, the file
     // replaced whole and at once. Does nothing, not even open the file, unless restored is

@@ -25,10 +25,10 @@ void ExtractionSettingsForm::SetValue(const SettingsField& field, int32_t value)
     IntegerOf(settings_, field) = ApplyRange(field, value);
 }
 
-ExtractionSettings LoadSettingsLikeDialog(const std::string& iniPath) {
+ExtractionSettings LoadSettingsLikeDialog(const IniDocument& file) {
     ExtractionSettingsForm form;
-    FormStorage storage(form, iniPath);
-    storage.RestoreSettings();
+    FormStorage storage(form, {});
+    storage.RestoreSettingsFrom(file);
     return form.settings();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ExtractionSettings.h"
+#include "IniFile.h"
 #include "StoredForm.h"
 
 namespace xkt {
@@ -38,8 +39,8 @@ private:
     WindowState state_ = WindowState::Normal;
 };
 
-// The settings as the dialog shows them at its first showing: the defaults, then the file at
-// `iniPath` restored over them (a missing file or key keeps the default).
-ExtractionSettings LoadSettingsLikeDialog(const std::string& iniPath);
+// The settings as the dialog shows them at its first showing: the defaults, then `file`
+// restored over them (a missing section or key keeps the default).
+ExtractionSettings LoadSettingsLikeDialog(const IniDocument& file);
 
 }  // namespace xkt

@@ -203,6 +203,39 @@ TEST_F(BatchCommandTest, UsageErrorsExitWithTwoAndTouchNothing) {
     EXPECT_FALSE(PathExists(config));
 }
 
+// Settings other than those asked for never run: exit 2, a line naming the file, no output.
+TEST_F(BatchCommandTest, UnusableSettingsExitWithTwoAndTouchNothing) {
+    WriteWholeFile(tmp / "in.xkt", test::WorkedExampleCapture());
+    MakeDir(config);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool usualFileIsAFolder;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no settings file at all", {"-s", "/etc/passwd", "in.xkt"}, false,
+         "xktcut-batch: settings file '/etc/passwd' has no [ValueSave] section\n"},
+        {"endless device", {"--settings=/dev/zero", "in.xkt"}, false,
+         "xktcut-batch: cannot read settings file '/dev/zero': Not a regular file\n"},
+        {"usual file unreadable", {"in.xkt"}, true,
+         "xktcut-batch: cannot read settings file '" + config + "/XKTCut.ini': Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.usualFileIsAFolder) MakeDir(config + "/XKTCut.ini");
+        const test::CommandResult r = Batch(c.args);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(Outputs(tmp.path()).size(), 0u);
+    }
+    // --defaults is the way to run without them.
+    const test::CommandResult r = Batch({"-q", "--defaults", "in.xkt"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(ReadWholeFile(tmp / "REGISTR.TXT"), test::WorkedExampleRegisters());
+}
+
 TEST_F(BatchCommandTest, HelpAndVersion) {
     const test::CommandResult version = Batch({"--version"});
     EXPECT_EQ(version.exitStatus, 0);

@@ -1,9 +1,11 @@
 #include "BatchSettings.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -75,16 +77,38 @@ TEST_F(BatchSettingsTest, NamedFileTakesThePlaceOfTheUsualOne) {
     EXPECT_EQ(ReadWholeFile(tmp / "mine.ini"), test::HandWrittenSettingsFile());
 }
 
+// Ends the test program when a call hangs, instead of leaving the suite waiting forever.
+class HangGuard {
+public:
+    HangGuard() { alarm(20); }
+    ~HangGuard() { alarm(0); }
+};
+
+// Runs with settings other than those asked for never happen: a named file that is missing,
+// cannot be read or is no settings file at all stops the batch.
 TEST_F(BatchSettingsTest, NamedFileThatCannotBeReadIsAnError) {
+    HangGuard guard;
     ASSERT_EQ(mkdir((tmp / "folder.ini").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((tmp / "fifo.ini").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("fifo.ini", (tmp / "to-fifo.ini").c_str()), 0);
+    ASSERT_EQ(symlink("gone.ini", (tmp / "dangling.ini").c_str()), 0);
+    WriteWholeFile(tmp / "empty.ini", "");
+    WriteWholeFile(tmp / "other.ini", "[Other]\r\nEdit1_Text=x\r\n");
     struct Case {
         std::string path;
         std::string message;
     };
     const Case cases[] = {
         {tmp / "missing.ini", "cannot read settings file '" + tmp / "missing.ini" + "': No such file or directory"},
+        {tmp / "dangling.ini", "cannot read settings file '" + tmp / "dangling.ini" + "': No such file or directory"},
         {tmp / "folder.ini", "cannot read settings file '" + tmp / "folder.ini" + "': Is a directory"},
         {"", "cannot read settings file '': No such file or directory"},
+        {"/dev/zero", "cannot read settings file '/dev/zero': Not a regular file"},
+        {tmp / "fifo.ini", "cannot read settings file '" + tmp / "fifo.ini" + "': Not a regular file"},
+        {tmp / "to-fifo.ini", "cannot read settings file '" + tmp / "to-fifo.ini" + "': Not a regular file"},
+        {"/etc/passwd", "settings file '/etc/passwd' has no [ValueSave] section"},
+        {tmp / "empty.ini", "settings file '" + tmp / "empty.ini" + "' has no [ValueSave] section"},
+        {tmp / "other.ini", "settings file '" + tmp / "other.ini" + "' has no [ValueSave] section"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -95,6 +119,50 @@ TEST_F(BatchSettingsTest, NamedFileThatCannotBeReadIsAnError) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
+}
+
+TEST_F(BatchSettingsTest, NamedFileWithAnEmptySectionGivesTheDefaults) {
+    WriteWholeFile(tmp / "mine.ini", "[VALUESAVE]\r\n");
+    EXPECT_EQ(LoadBatchSettings(From(SettingsSource::NamedFile, tmp / "mine.ini")),
+              ExtractionSettings::Defaults());
+}
+
+// The usual file gives the defaults only when there is none; one that is there but cannot
+// be read stops the batch.
+TEST_F(BatchSettingsTest, UsualFileThatCannotBeReadIsAnError) {
+    HangGuard guard;
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+        std::string reason;
+    } cases[] = {
+        {"folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }, "Is a directory"},
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "Not a regular file"},
+        {"link to a device", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); },
+         "Not a regular file"},
+        {"link loop", [](const std::string& p) { ASSERT_EQ(symlink(p.c_str(), p.c_str()), 0); },
+         "Too many levels of symbolic links"},
+    };
+    ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(usualFile);
+        try {
+            LoadBatchSettings(From(SettingsSource::UsualFile));
+            ADD_FAILURE() << "no error";
+        } catch (const SettingsFileError& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot read settings file '" + usualFile + "': " + c.reason);
+        }
+        ASSERT_EQ(remove(usualFile.c_str()), 0);
+    }
+}
+
+TEST_F(BatchSettingsTest, UsualFileWithoutTheSectionOrBehindADanglingLinkGivesTheDefaults) {
+    ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+    ASSERT_EQ(symlink("not-yet.ini", usualFile.c_str()), 0);
+    EXPECT_EQ(LoadBatchSettings(From(SettingsSource::UsualFile)), ExtractionSettings::Defaults());
+    WriteWholeFile(config + "/not-yet.ini", "[Other]\r\nEdit1_Text=x\r\n");
+    EXPECT_EQ(LoadBatchSettings(From(SettingsSource::UsualFile)), ExtractionSettings::Defaults());
 }
 
 TEST_F(BatchSettingsTest, IntegersComeBackAsTheDialogShowsThem) {

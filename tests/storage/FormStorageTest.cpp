@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "IniFile.h"
+#include "IniFileOnDisk.h"
 #include "RecordingForm.h"
 #include "TempDir.h"
 
@@ -371,24 +371,84 @@ TEST_F(FormStorageTest, ReadOnlyFileGivesTheMessageAndKeepsSavedClear) {
     EXPECT_EQ(form_.texts["Edit1"], "in the file");
 }
 
-TEST_F(FormStorageTest, UnreadableFileIsNotReplaced) {
+TEST_F(FormStorageTest, UnreadableFileIsReportedAndNotReplaced) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     WriteWholeFile(path_, "[Other]\r\nkept=1\r\n");
     ASSERT_EQ(chmod(path_.c_str(), 0200), 0);
-    storage_.RestoreSettings();  // reads as a missing file
-    EXPECT_THROW(storage_.SaveSettings(false), EIniFileException);
+    try {
+        storage_.RestoreSettings();
+        ADD_FAILURE() << "no error";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to read " + path_ + ": Permission denied");
+    }
+    EXPECT_FALSE(storage_.restored());
+    storage_.SaveSettings(false);  // nothing was restored, so nothing is saved
     ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
     EXPECT_EQ(ReadWholeFile(path_), "[Other]\r\nkept=1\r\n");
 }
 
-TEST_F(FormStorageTest, UnwritablePlacesGiveTheMessage) {
-    WriteWholeFile(dir_ / "plain", "x");
+// Ends the test program when a call hangs, instead of leaving the suite waiting forever.
+class HangGuard {
+public:
+    HangGuard() { alarm(20); }
+    ~HangGuard() { alarm(0); }
+};
+
+// A device, FIFO or folder in the file's place: the restore says so at once and ends like a
+// failed placement (nothing restored), so the dialog never writes over what it could not read.
+TEST_F(FormStorageTest, PlaceThatIsNoFileIsReportedWithoutWaiting) {
+    HangGuard guard;
+    const std::string fifo = dir_ / "fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir_ / "zero.ini").c_str()), 0);
     ASSERT_EQ(mkdir((dir_ / "folder.ini").c_str(), 0700), 0);
-    for (const std::string& path : {dir_ / "folder.ini", dir_ / "plain/XKTCut.ini"}) {
-        SCOPED_TRACE(path);
+    struct Case {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {fifo, "Unable to read " + fifo + ": Not a regular file"},
+        {dir_ / "zero.ini", "Unable to read " + dir_ / "zero.ini" + ": Not a regular file"},
+        {dir_ / "folder.ini", "Unable to read " + dir_ / "folder.ini" + ": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         RecordingForm form;
-        FormStorage storage(form, path);
-        storage.RestoreSettings();  // an unreadable place reads as a missing file
+        FormStorage storage(form, c.path);
+        try {
+            storage.RestoreSettings();
+            ADD_FAILURE() << "no error";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_FALSE(storage.restored());
+        EXPECT_FALSE(form.Called("SetText"));
+        EXPECT_TRUE(form.PlacementsSet().empty());
+        storage.SaveAtEnd();
+        EXPECT_FALSE(form.Called("Placement"));
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The place of the file turns into something else between the showing and the closing.
+TEST_F(FormStorageTest, UnwritablePlacesGiveTheMessage) {
+    HangGuard guard;
+    WriteWholeFile(dir_ / "plain", "x");
+    struct Case {
+        std::string path;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {dir_ / "folder.ini", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }},
+        {dir_ / "fifo.ini", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {dir_ / "plain/XKTCut.ini", [](const std::string&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        RecordingForm form;
+        FormStorage storage(form, c.path);
+        storage.RestoreSettings();  // nothing there yet: the defaults
+        c.make(c.path);
         try {
             storage.SaveSettings(false);
             ADD_FAILURE() << "no error";

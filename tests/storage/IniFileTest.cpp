@@ -1,23 +1,11 @@
 #include "IniFile.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
-#include <system_error>
-#include <vector>
-
-#include "TempDir.h"
 
 namespace xkt {
 namespace {
-
-using test::ReadWholeFile;
-using test::TempDir;
-using test::WriteWholeFile;
 
 TEST(IniDocumentRead, FollowsTheProfileStringRules) {
     const std::string longValue(1100, 'x');
@@ -51,6 +39,14 @@ TEST(IniDocumentRead, FollowsTheProfileStringRules) {
         {"line without = is no key", "[S]\r\nk\r\n", "S", "k", "DEF"},
         {"commented key", "[S]\r\n;k=v\r\n", "S", "k", "DEF"},
         {"section after others", "[A]\r\nk=a\r\n\r\n[S]\r\nk=s\r\n", "S", "k", "s"},
+        // Line ends as Windows' profile reader takes them: LF, and CR alone only where no LF
+        // follows anywhere in the rest of the file.
+        {"CR-only file", "[S]\rk=v\rz=w\r", "S", "z", "w"},
+        {"CR-only, last line without end", "[S]\rk=v", "S", "k", "v"},
+        {"CR-only after the last LF", "[T]\nx=1\n[S]\rk=v\r", "S", "k", "v"},
+        {"CR before a later LF ends no line", "[S]\nk=v\rz=w\n", "S", "k", "v\rz=w"},
+        {"no key behind such a CR", "[S]\nk=v\rz=w\n", "S", "z", "DEF"},
+        {"CRs before LF trimmed as blanks", "[S]\r\r\nk= v \r\r\n", "S", "k", "v"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,12 +86,43 @@ TEST(IniDocumentWrite, ChangesOnlyWhatItMust) {
         {"line breaks in a value become blanks", "", "k", "a\r\nb=c\nd", "[S]\r\nk=a  b=c d\r\n"},
         {"comment with the key's name untouched", "[S]\r\n;k=c\r\n", "k", "v",
          "[S]\r\n;k=c\r\nk=v\r\n"},
+        // A line ending in CR alone must not come to stand before an LF: it would no longer
+        // end there. The lines before a new line get CR LF; those after it keep their CR.
+        {"CR-only file: value replaced, CR kept", "[S]\rk=old\ra=1\r", "k", "new",
+         "[S]\rk=new\ra=1\r"},
+        {"CR-only file: key added", "[S]\ra=1\r", "k", "v", "[S]\r\na=1\r\nk=v\r\n"},
+        {"CR-only file: later lines keep CR", "[S]\ra=1\r\r[T]\rb=2", "k", "v",
+         "[S]\r\na=1\r\nk=v\r\n\r[T]\rb=2"},
+        {"CR-only file: section added", "[T]\rb=2", "k", "v", "[T]\r\nb=2\r\n[S]\r\nk=v\r\n"},
+        {"CR-only tail after LF lines", "[S]\na=1\n[T]\rb=2\r", "k", "v",
+         "[S]\na=1\nk=v\r\n[T]\rb=2\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         IniDocument doc = IniDocument::Parse(c.before);
         doc.WriteString("S", c.key, c.value);
         EXPECT_EQ(doc.Bytes(), c.after);
+    }
+}
+
+TEST(IniDocumentWrite, EveryOtherValueSurvivesAWriteWhateverTheLineEnds) {
+    const std::string files[] = {
+        "[S]\ra=1\rb=2\r[T]\rc=3\r",
+        "[S]\ra=1\rb=2\r[T]\rc=3",
+        "[T]\nc=3\n[S]\ra=1\rb=2\r",
+        "[S]\r\na=1\nb=2\r\r[T]\rc=3\r",
+    };
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        for (const char* section : {"S", "T", "U"}) {
+            IniDocument doc = IniDocument::Parse(f);
+            doc.WriteString(section, "k", "new");
+            const IniDocument back = IniDocument::Parse(doc.Bytes());
+            EXPECT_EQ(back.ReadString(section, "k", ""), "new");
+            EXPECT_EQ(back.ReadString("S", "a", ""), "1");
+            EXPECT_EQ(back.ReadString("S", "b", ""), "2");
+            EXPECT_EQ(back.ReadString("T", "c", ""), "3");
+        }
     }
 }
 
@@ -121,135 +148,6 @@ TEST(IniDocumentParse, KeepsEveryByte) {
         SCOPED_TRACE(f);
         EXPECT_EQ(IniDocument::Parse(f).Bytes(), f);
     }
-}
-
-class IniFileOnDisk : public ::testing::Test {
-protected:
-    // The names in the folder, apart from "." and "..".
-    std::vector<std::string> Entries(const std::string& folder) const {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(folder.c_str())) {
-            while (dirent* e = readdir(d)) {
-                const std::string n = e->d_name;
-                if (n != "." && n != "..") names.push_back(n);
-            }
-            closedir(d);
-        }
-        return names;
-    }
-    mode_t ModeOf(const std::string& path) const {
-        struct stat st {};
-        EXPECT_EQ(stat(path.c_str(), &st), 0);
-        return st.st_mode & 07777;
-    }
-    static IniDocument OneKey(const std::string& value) {
-        IniDocument doc;
-        doc.WriteString("S", "k", value);
-        return doc;
-    }
-
-    TempDir dir_;
-};
-
-TEST_F(IniFileOnDisk, MissingFileOrFolderLoadsEmpty) {
-    EXPECT_EQ(LoadIniDocument(dir_ / "XKTCut.ini").Bytes(), "");
-    EXPECT_EQ(LoadIniDocument(dir_ / "no/such/XKTCut.ini").Bytes(), "");
-    EXPECT_EQ(LoadIniDocument("").Bytes(), "");  // no place for the file at all
-}
-
-TEST_F(IniFileOnDisk, LoadGivesTheFileBytes) {
-    const std::string bytes = "[S]\nk=v\r\nrest";
-    WriteWholeFile(dir_ / "XKTCut.ini", bytes);
-    EXPECT_EQ(LoadIniDocument(dir_ / "XKTCut.ini").Bytes(), bytes);
-}
-
-TEST_F(IniFileOnDisk, LoadOfAFolderFails) {
-    EXPECT_THROW(LoadIniDocument(dir_.path()), std::system_error);
-}
-
-TEST_F(IniFileOnDisk, SaveCreatesMissingFolders) {
-    const std::string path = dir_ / "a/b/XKTCut.ini";
-    SaveIniDocument(path, OneKey("v"));
-    EXPECT_EQ(ReadWholeFile(path), "[S]\r\nk=v\r\n");
-    EXPECT_EQ(ModeOf(dir_ / "a"), 0700u);
-    EXPECT_EQ(Entries(dir_ / "a/b"), std::vector<std::string>{"XKTCut.ini"});
-}
-
-TEST_F(IniFileOnDisk, NewFileFollowsTheUmask) {
-    const mode_t old = umask(027);
-    SaveIniDocument(dir_ / "XKTCut.ini", OneKey("v"));
-    umask(old);
-    EXPECT_EQ(ModeOf(dir_ / "XKTCut.ini"), 0640u);
-}
-
-TEST_F(IniFileOnDisk, SaveReplacesTheFileAndKeepsItsPermissions) {
-    const std::string path = dir_ / "XKTCut.ini";
-    WriteWholeFile(path, "old");
-    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
-    SaveIniDocument(path, OneKey("new"));
-    EXPECT_EQ(ReadWholeFile(path), "[S]\r\nk=new\r\n");
-    EXPECT_EQ(ModeOf(path), 0604u);
-    EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"XKTCut.ini"});
-}
-
-TEST_F(IniFileOnDisk, SymbolicLinkIsFollowed) {
-    const std::string real = dir_ / "real.ini";
-    const std::string link = dir_ / "XKTCut.ini";
-    WriteWholeFile(real, "old");
-    ASSERT_EQ(symlink("real.ini", link.c_str()), 0);
-    SaveIniDocument(link, OneKey("new"));
-    struct stat st {};
-    ASSERT_EQ(lstat(link.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(ReadWholeFile(real), "[S]\r\nk=new\r\n");
-}
-
-TEST_F(IniFileOnDisk, RefusedWritesLeaveEverythingAsItWas) {
-    // Read-only means no write permission bit at all, also for root.
-    struct Case {
-        const char* what;
-        mode_t mode;
-    } cases[] = {{"read-only", 0444}, {"no permissions", 0000}, {"owner read only", 0400}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir folder;
-        const std::string path = folder / "XKTCut.ini";
-        WriteWholeFile(path, "[S]\r\nk=old\r\n");
-        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
-        const int descriptors = test::OpenDescriptorCount();
-        try {
-            SaveIniDocument(path, OneKey("new"));
-            ADD_FAILURE() << "the write went through";
-        } catch (const std::system_error& e) {
-            EXPECT_EQ(e.code(), std::errc::permission_denied);
-        }
-        EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
-        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-        EXPECT_EQ(ReadWholeFile(path), "[S]\r\nk=old\r\n");
-        EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"XKTCut.ini"});
-    }
-}
-
-TEST_F(IniFileOnDisk, PathsThatCannotHoldTheFileFail) {
-    WriteWholeFile(dir_ / "plain", "x");
-    ASSERT_EQ(mkdir((dir_ / "XKTCut.ini").c_str(), 0700), 0);
-    const std::string paths[] = {dir_ / "XKTCut.ini", dir_ / "plain/XKTCut.ini", ""};
-    for (const std::string& path : paths) {
-        SCOPED_TRACE(path);
-        EXPECT_THROW(SaveIniDocument(path, OneKey("v")), std::system_error);
-    }
-    EXPECT_EQ(ReadWholeFile(dir_ / "plain"), "x");
-    EXPECT_EQ(Entries(dir_ / "XKTCut.ini"), std::vector<std::string>{});
-    EXPECT_EQ(Entries(dir_.path()).size(), 2u);
-}
-
-TEST_F(IniFileOnDisk, NoDescriptorIsLeft) {
-    const std::string path = dir_ / "XKTCut.ini";
-    const int descriptors = test::OpenDescriptorCount();
-    SaveIniDocument(path, OneKey("v"));
-    LoadIniDocument(path);
-    EXPECT_THROW(LoadIniDocument(dir_.path()), std::system_error);
-    EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
 }
 
 }  // namespace

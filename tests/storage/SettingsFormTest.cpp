@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "TempDir.h"
 
 namespace xkt {
 namespace {
@@ -53,12 +52,9 @@ TEST(ExtractionSettingsForm, KeepsThePlacementInMemory) {
 }
 
 TEST(LoadSettingsLikeDialog, DefaultsThenTheFile) {
-    test::TempDir dir;
-    const std::string path = dir / "XKTCut.ini";
-    EXPECT_EQ(LoadSettingsLikeDialog(path), ExtractionSettings::Defaults());
-    EXPECT_FALSE(test::PathExists(path));
+    EXPECT_EQ(LoadSettingsLikeDialog(IniDocument()), ExtractionSettings::Defaults());
 
-    test::WriteWholeFile(path,
+    const IniDocument file = IniDocument::Parse(
                          "[ValueSave]\r\n"
                          "NormPos=1,2,3,4\r\n"
                          "ShowCmd=3\r\n"
@@ -73,7 +69,7 @@ TEST(LoadSettingsLikeDialog, DefaultsThenTheFile) {
     expected.registerListing.start.position = 80;
     expected.registerListing.stop.position = -5;
     expected.nvRamDump.stop.length = 0;
-    EXPECT_EQ(LoadSettingsLikeDialog(path), expected);
+    EXPECT_EQ(LoadSettingsLikeDialog(file), expected);
 }
 
 }  // namespace

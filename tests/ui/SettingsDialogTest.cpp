@@ -1,6 +1,7 @@
 // TForm2, the settings dialog: layout, keys, the spin edits and edits in place, and the
 // settings file loaded at every showing and written at every closing.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -116,6 +117,8 @@ private slots:
     void laterShowingsKeepPlaceAndFocusButRestartCentres();
     void minimizedStateIsNotTaken();
     void readOnlyFileReportsOnCloseAndAgainAtEnd();
+    void fileThatIsNoRegularFileIsReportedAndNeverWaitedFor_data();
+    void fileThatIsNoRegularFileIsReportedAndNeverWaitedFor();
     void endOfProgramSaveOnlyWhenLoadedAndNotWritten();
     void execRunsTheShowingSteps();
     void applicationTitleFromProgramFileName_data();
@@ -739,6 +742,36 @@ void SettingsDialogTest::readOnlyFileReportsOnCloseAndAgainAtEnd() {
     QCOMPARE(g_errorBoxes.size(), size_t(3));
     QCOMPARE(g_errorBoxes[2].second, QStringLiteral("Unable to write to XKTCut.ini."));
     QCOMPARE(ReadWholeFile(IniPath()), stored);
+}
+
+void SettingsDialogTest::fileThatIsNoRegularFileIsReportedAndNeverWaitedFor_data() {
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("link to an endless device") << false;
+}
+
+void SettingsDialogTest::fileThatIsNoRegularFileIsReportedAndNeverWaitedFor() {
+    QFETCH(bool, fifo);
+    const std::string path = IniPath();
+    QCOMPARE(fifo ? mkfifo(path.c_str(), 0600) : symlink("/dev/zero", path.c_str()), 0);
+    alarm(20);  // a wait for the FIFO's other end would end the test program here
+    {
+        TForm2 form;
+        QVERIFY(ShowAndActivate(form));
+        QCOMPARE(g_errorBoxes.size(), size_t(1));
+        QCOMPARE(g_errorBoxes[0].second,
+                 QString::fromStdString("Unable to read " + path + ": Not a regular file."));
+        QCOMPARE(form.Edit1->text(), QStringLiteral("CALL - REGISTER"));
+        QCOMPARE(form.pos(), CentredPosition(form));
+        // Nothing was read, so closing and quitting write nothing over it.
+        QTest::keyClick(form.Edit1, Qt::Key_Return);
+        QVERIFY(!form.isVisible());
+    }
+    alarm(0);
+    QCOMPARE(g_errorBoxes.size(), size_t(1));
+    struct stat st {};
+    QCOMPARE(lstat(path.c_str(), &st), 0);
+    QVERIFY(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
 }
 
 void SettingsDialogTest::endOfProgramSaveOnlyWhenLoadedAndNotWritten() {
