@@ -32,4 +32,11 @@ ExtractionSettings LoadSettingsLikeDialog(const IniDocument& file) {
     return form.settings();
 }
 
+ExtractionSettings LoadSettingsLikeDialog(const std::string& iniPath) {
+    ExtractionSettingsForm form;
+    FormStorage storage(form, iniPath);
+    storage.RestoreSettings();
+    return form.settings();
+}
+
 }  // namespace xkt

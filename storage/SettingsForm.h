@@ -43,4 +43,8 @@ private:
 // restored over them (a missing section or key keeps the default).
 ExtractionSettings LoadSettingsLikeDialog(const IniDocument& file);
 
+// The same over the file at `iniPath`: a missing file gives the defaults; one that exists but
+// cannot be read raises EIniFileException, as the dialog's restore does.
+ExtractionSettings LoadSettingsLikeDialog(const std::string& iniPath);
+
 }  // namespace xkt

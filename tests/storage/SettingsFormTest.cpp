@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "TempDir.h"
+
 
 namespace xkt {
 namespace {
@@ -70,6 +72,16 @@ TEST(LoadSettingsLikeDialog, DefaultsThenTheFile) {
     expected.registerListing.stop.position = -5;
     expected.nvRamDump.stop.length = 0;
     EXPECT_EQ(LoadSettingsLikeDialog(file), expected);
+}
+
+TEST(LoadSettingsLikeDialog, FromAPath) {
+    test::TempDir dir;
+    const std::string path = dir / "XKTCut.ini";
+    EXPECT_EQ(LoadSettingsLikeDialog(path), ExtractionSettings::Defaults());
+    EXPECT_FALSE(test::PathExists(path));
+    test::WriteWholeFile(path, "[ValueSave]\r\nedit5_text=dump.nvr\r\n");
+    EXPECT_EQ(LoadSettingsLikeDialog(path).nvRamDump.outputFileName, "dump.nvr");
+    EXPECT_THROW(LoadSettingsLikeDialog(dir.path()), EIniFileException);  // a folder
 }
 
 }  // namespace
