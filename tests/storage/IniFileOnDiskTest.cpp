@@ -269,7 +269,9 @@ TEST_F(IniFileOnDisk, FailedWriteLeavesTheOldBytes) {
         TempDir folder;
         const std::string path = folder / "XKTCut.ini";
         WriteWholeFile(path, old);
-        if (hardLinked) ASSERT_EQ(link(path.c_str(), (folder / "other.ini").c_str()), 0);
+        if (hardLinked) {
+            ASSERT_EQ(link(path.c_str(), (folder / "other.ini").c_str()), 0);
+        }
 
         const pid_t child = fork();
         ASSERT_GE(child, 0);
