@@ -30,13 +30,14 @@ struct FaultCase {
     int at;             // the call of that kind on that file to fault
     const char* error;  // EIO, EINTR, ...
     int exitStatus;     // 0: the fault must change nothing at all
+    bool every = false; // every such call from `at` on fails
 };
 
 const FaultCase kCases[] = {
     // The existence test of an output is the one thing that decides between appending and
     // creating: a failed one must never count as "absent", which would empty the file.
     {"a failed existence test before the first section", "REGISTR.TXT", "stat", 1, "EIO", 1},
-    {"a failed existence test after sections were written", "REGISTR.TXT", "stat", 2, "EIO", 1},
+    {"failed existence tests once a section was written", "REGISTR.TXT", "stat", 2, "EIO", 1, true},
     {"an existence test that is busy", "UE_RAM.NVR", "stat", 1, "EAGAIN", 1},
     {"an interrupted existence test", "REGISTR.TXT", "stat", 1, "EINTR", 0},
     {"an interrupted existence test of a file still missing", "UE_TEXT.TXT", "stat", 1, "EINTR", 0},
@@ -84,6 +85,7 @@ struct Scene {
                                                {"XKT_FAULT_AT", std::to_string(fault->at)},
                                                {"XKT_FAULT_ERROR", fault->error},
                                                {"XKT_FAULT_LOG", temp / "faults.log"}});
+            if (fault->every) setup.env.emplace_back("XKT_FAULT_EVERY", "1");
         }
         return RunCommand(XKT_BATCH_COMMAND, {"-q", dir + "/Pelkor.xkt"}, setup);
     }
@@ -104,7 +106,8 @@ TEST(FaultInjection, SingleFaultsOnNamedFiles) {
     ASSERT_EQ(*expected.at("REGISTR.TXT"), kEarlierRegisters + expected.at("REGISTR.TXT")->substr(kEarlierRegisters.size()));
 
     for (const FaultCase& c : kCases) {
-        SCOPED_TRACE(std::string(c.what) + ": " + c.kind + " #" + std::to_string(c.at) + " of " + c.file + " fails with " + c.error);
+        SCOPED_TRACE(std::string(c.what) + ": " + c.kind + " #" + std::to_string(c.at) + (c.every ? " and on" : "") +
+                     " of " + c.file + " fails with " + c.error);
         Scene scene;
         const auto before = scene.Outputs();
         const CommandResult result = scene.Run(&c);

@@ -6,7 +6,8 @@
 //   fault-free run;
 // - any other fault ends in exit 1 with an error line (exit 2 when it hit the settings
 //   file, which is read before anything is written; a failed close of that file, read
-//   whole by then, may also change nothing at all);
+//   whole by then, may also change nothing at all); EAGAIN may also be answered by trying
+//   again, and the run must then end exactly as the fault-free one;
 // - every output holds what it held before the run, or a byte prefix of what the
 //   fault-free run leaves; the input and the settings file never change.
 //
@@ -210,7 +211,10 @@ std::vector<std::string> Check(const Fault& f, const RunResult& r, const Snapsho
     // The settings file is only read, and read whole before it is closed: a failed close
     // loses nothing, so the run may go on as if nothing had happened, or stop.
     const bool closeOfSettings = onSettings && f.kind == "close" && exitStatus == 0;
-    const bool transparent = f.error == "EINTR" || f.error == "short" || r.log.empty() || closeOfSettings;
+    // EAGAIN says "try again": a program that does so must then end as the fault-free run.
+    const bool triedAgain = f.error == "EAGAIN" && exitStatus == 0;
+    const bool transparent =
+        f.error == "EINTR" || f.error == "short" || r.log.empty() || closeOfSettings || triedAgain;
     if (transparent) {
         if (exitStatus != 0) problems.push_back("exit " + std::to_string(exitStatus) + ", not 0");
         if (r.err != referenceErr) problems.push_back("standard error differs: " + r.err);
