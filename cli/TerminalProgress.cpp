@@ -26,7 +26,8 @@ void TerminalProgress::Show() {
 
 void TerminalProgress::SetPosition(int32_t lineNumber) {
     position_ = lineNumber;
-    if (shown_) Draw();
+    // A position in the span of the one drawn last shows its percentage: nothing to do.
+    if (shown_ && !shares_.Holds(lineNumber)) Draw();
 }
 
 void TerminalProgress::Close() {
@@ -40,7 +41,8 @@ void TerminalProgress::Close() {
 }
 
 void TerminalProgress::Draw() {
-    const int32_t percent = ProgressPercent(position_, maximum_);
+    if (shares_.maximum() != maximum_) shares_.Reset(maximum_, 0);  // no bar on a terminal
+    const int32_t percent = shares_.Compute(position_).percent;
     if (drawnColumns_ > 0 && percent == drawnPercent_) return;
 
     const std::string text = std::string(kCaption) + "   " + std::to_string(percent) + "%";

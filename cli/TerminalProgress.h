@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ProgressReporter.h"
+#include "ProgressShare.h"
 
 namespace xkt::cli {
 
@@ -36,6 +37,7 @@ private:
     int32_t maximum_ = 0;
     int32_t position_ = 0;
     bool shown_ = false;
+    ProgressShares shares_;  // what Draw computed last, and the positions that share it
     int32_t drawnPercent_ = 0;
     size_t drawnColumns_ = 0;  // width of the text on the line, 0 when nothing is drawn
 };

@@ -91,12 +91,18 @@ void TDSProgress::setCaption(const QString& value)
 
 bool TDSProgress::Recalculate()
 {
-    const int32_t newPercent = xkt::ProgressShare(position_, max_, 100);
-    const int32_t newBarWidth = xkt::ProgressShare(position_, max_, width() - 1);
-    if (newPercent == percent_ && newBarWidth == barWidth_)
+    // A run assigns every line's number; the derived values change only a few hundred
+    // times, and between those places one comparison tells that nothing changes.
+    const int32_t barScale = width() - 1;
+    if (max_ != shares_.maximum() || barScale != shares_.barScale())
+        shares_.Reset(max_, barScale);
+    else if (shares_.Holds(position_))
+        return false;  // the values computed last, which are the ones stored
+    const xkt::ProgressShares::Values derived = shares_.Compute(position_);
+    if (derived.percent == percent_ && derived.bar == barWidth_)
         return false;
-    percent_ = newPercent;
-    barWidth_ = newBarWidth;
+    percent_ = derived.percent;
+    barWidth_ = derived.bar;
     return true;
 }
 

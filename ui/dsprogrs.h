@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "ProgressShare.h"
 #include "TColor.h"
 
 class QImage;
@@ -65,5 +66,6 @@ private:
     int32_t position_ = 0;
     xkt::TColor progressColor_ = xkt::clWhite;
     QString caption_;
+    xkt::ProgressShares shares_;  // the values derived last, and the positions that share them
     int paintCount_ = 0;
 };

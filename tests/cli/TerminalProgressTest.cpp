@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <sstream>
 
@@ -55,6 +56,33 @@ TEST(TerminalProgress, SkipsPositionsThatShowTheSamePercentage) {
     std::string expected;
     for (int p = 0; p <= 100; ++p) expected += Line(p);
     EXPECT_EQ(out.str(), expected);
+}
+
+// A run up past the maximum and back down draws exactly where the percentage of the
+// position differs from the one drawn last, whatever positions it skips computing.
+TEST(TerminalProgress, DrawsWhereverThePositionShowsANewPercentage) {
+    for (int32_t maximum : {1, 3, 7, 8, 40, 199, 200, 1000, 4099}) {
+        SCOPED_TRACE(maximum);
+        std::ostringstream out;
+        TerminalProgress progress(out);
+        progress.SetMaximum(maximum);
+        progress.Show();
+        std::string expected = Line(0);
+        int32_t drawn = 0;
+        size_t widest = Line(0).size();
+        const auto step = [&](int32_t position) {
+            progress.SetPosition(position);
+            const int32_t percent = ProgressPercent(position, maximum);
+            if (percent == drawn) return;
+            const std::string line = Line(percent);
+            expected += line + std::string(widest > line.size() ? widest - line.size() : 0, ' ');
+            widest = std::max(widest, line.size());
+            drawn = percent;
+        };
+        for (int32_t position = 1; position <= maximum + 3; ++position) step(position);
+        for (int32_t position = maximum + 3; position >= -3; --position) step(position);
+        EXPECT_EQ(out.str(), expected);
+    }
 }
 
 TEST(TerminalProgress, CloseBlanksTheLineAndTheNextRunStartsAfresh) {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QtTest>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -100,6 +101,7 @@ private slots:
     void recalculate();
     void reportsOnlyARealChange();
     void widthAloneDoesNotRecalculate();
+    void derivesTheReferenceAtEveryPosition();
     void displayText_data();
     void displayText();
     void positionChangeRepaintsAtOnce();
@@ -200,6 +202,49 @@ void ProgressBarTest::widthAloneDoesNotRecalculate()
     QCOMPARE(bar.BarWidth(), 128);
     bar.setPosition(51);
     QCOMPARE(bar.BarWidth(), 51);
+}
+
+// Percent and BarWidth as derived in full at every assignment, with the rounding the bar
+// has always had; the bar itself computes them only where they change.
+int32_t ReferenceShare(int32_t position, int32_t max, int32_t scale)
+{
+    if (max == 0)
+        return 0;
+    const long double rounded = std::nearbyint(static_cast<long double>(position) / max * static_cast<long double>(scale));
+    if (rounded <= static_cast<long double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (rounded >= static_cast<long double>(kInt32Max))
+        return kInt32Max;
+    return static_cast<int32_t>(rounded);
+}
+
+void ProgressBarTest::derivesTheReferenceAtEveryPosition()
+{
+    for (int width : {257, 150, 1, 0}) {
+        for (int32_t max : {1, 7, 8, 40, 200, 512, 1000, 3001}) {
+            TDSProgress bar;
+            bar.resize(width, 17);
+            bar.setMax(max);
+            int32_t percent = bar.Percent(), barWidth = bar.BarWidth();
+            const auto assign = [&](int32_t position) {
+                const bool newPosition = position != bar.Position();
+                bar.setPosition(position);
+                // A width changed behind the bar's back counts from the next new position on.
+                const bool changes = newPosition && (percent != ReferenceShare(position, max, 100) ||
+                                                     barWidth != ReferenceShare(position, max, bar.width() - 1));
+                if (changes) {
+                    percent = ReferenceShare(position, max, 100);
+                    barWidth = ReferenceShare(position, max, bar.width() - 1);
+                }
+                return bar.Percent() == percent && bar.BarWidth() == barWidth;
+            };
+            for (int32_t position = 1; position <= max + 2; ++position)
+                QVERIFY2(assign(position), qPrintable(QStringLiteral("%1 of %2, width %3").arg(position).arg(max).arg(width)));
+            bar.resize(width + 40, 17);
+            for (int32_t position = max + 2; position >= -2; --position)
+                QVERIFY2(assign(position), qPrintable(QStringLiteral("back to %1 of %2, width %3").arg(position).arg(max).arg(width)));
+        }
+    }
 }
 
 void ProgressBarTest::displayText_data()
