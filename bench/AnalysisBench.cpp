@@ -1,18 +1,24 @@
-// Throughput and peak memory of an analysis run over large captures, measured against a
-// floor: the same system reads and writes as the run, done with plain read(2) and
-// write(2) and without its per-section opens. The floor reads the input twice in 128-byte
-// reads, and writes each output file as the run did: every section (its bytes found in
-// the run's output, up to and including its separator line) as full 128-byte blocks and
-// one last part-filled block, but with each output file opened only once. Its writes are
-// spread over the second pass, as the run's buffers make them; a sequential floor, with
-// the writes after the reads, is shown beside it. The per-section cost of the opens is
-// measured on its own (open/section).
+// Throughput, processor time, system calls and peak memory of an analysis run over large
+// captures, against a floor: the same system reads and writes as the run, done with plain
+// read(2) and write(2) and without its per-section opens. The floor reads the input twice
+// in 128-byte reads and writes each output file as the run did: every section (its bytes
+// found in the run's output, up to and including its separator line) as full 128-byte
+// blocks and one last part-filled block, each output file opened only once, the writes
+// spread over the second pass as the run's buffers make them.
 //
-//   analysis_bench [--size MB]... [--reps N] [--dir DIR]
+// Three runs are measured against it, side by side in one process and in turns (best of
+// N): quiet (no progress), with the batch command's terminal progress line (std::cerr on a
+// pseudo-terminal), and with the program's progress window and its bar (on Qt's offscreen
+// platform unless QT_QPA_PLATFORM names another).
+//
+//   analysis_bench [--size MB]... [--reps N] [--dir DIR] [--no-strace]
 //   analysis_bench --generate FILE MB
 //
 // Captures are generated once into DIR and reused. Each size is measured in a fresh child
-// process, so its peak resident size belongs to that size alone.
+// process, so its peak resident size belongs to that size alone. The system calls of a
+// quiet run other than its reads and writes are counted by strace -c -f (when installed),
+// run over a child that makes one quiet run; reads and writes are counted by the kernel
+// (/proc/self/io) around every run.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -25,6 +31,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,8 +43,9 @@
 #include "CaptureGenerator.h"
 #include "ExtractionSettings.h"
 #include "InOutError.h"
-#include "LineFile.h"
 #include "ProgressReporter.h"
+#include "TerminalProgress.h"
+#include "WindowProgress.h"
 
 namespace {
 
@@ -42,25 +53,13 @@ constexpr uint64_t kMegabyte = 1000 * 1000;
 constexpr size_t kBlock = 128;  // the text layer's buffer
 const char* const kOutputs[] = {"REGISTR.TXT", "UE_RAM.NVR", "UE_RAM.TXT"};
 
-// Best wall-clock and best processor (user + system) times; on a shared machine the
-// processor times compare the two fairer.
-struct Measurement {
-    double analysisSeconds = 0;
-    double floorSeconds = 0;
-    double analysisCpu = 0;
-    double floorCpu = 0;
-    double analysisUser = 0;  // the user part of the processor time
-    double floorUser = 0;
-    double sequentialFloorSeconds = 0;  // the floor with its writes after its reads
-    uint64_t inputBytes = 0;
-    uint64_t outputBytes = 0;
-    uint64_t sections = 0;
-    double sectionOpenSeconds = 0;  // one section's open and close by the text layer
-    long peakRssKb = 0;
-};
+enum Variant { kFloor, kQuiet, kTerminal, kWindow, kVariants };
+const char* const kVariantNames[kVariants] = {"floor", "quiet", "terminal", "window"};
+
+int g_errorFd = STDERR_FILENO;  // the real standard error, while fd 2 may be a terminal
 
 [[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "analysis_bench: %s\n", what.c_str());
+    dprintf(g_errorFd, "analysis_bench: %s\n", what.c_str());
     std::exit(1);
 }
 
@@ -69,20 +68,57 @@ uint64_t FileSize(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// Wall-clock and processor time of this process, in seconds.
-struct Clock {
-    double wall, cpu, user;
-    static Clock Now() {
+// What one run costs: elapsed, user and system time, and the read and write calls made.
+struct Cost {
+    double wall = 0, user = 0, system = 0;
+    uint64_t reads = 0, writes = 0;
+
+    static Cost Now() {
         struct rusage usage;
         getrusage(RUSAGE_SELF, &usage);
         const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-        return {std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
-                seconds(usage.ru_utime) + seconds(usage.ru_stime), seconds(usage.ru_utime)};
+        Cost c;
+        c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        c.user = seconds(usage.ru_utime);
+        c.system = seconds(usage.ru_stime);
+        // syscr and syscw count read-like and write-like calls, pread and pwrite included.
+        if (FILE* io = std::fopen("/proc/self/io", "r")) {
+            char line[128];
+            unsigned long long n;
+            while (std::fgets(line, sizeof line, io)) {
+                if (std::sscanf(line, "syscr: %llu", &n) == 1) c.reads = n;
+                if (std::sscanf(line, "syscw: %llu", &n) == 1) c.writes = n;
+            }
+            std::fclose(io);
+        }
+        return c;
     }
-    Clock operator-(const Clock& o) const { return {wall - o.wall, cpu - o.cpu, user - o.user}; }
+    Cost operator-(const Cost& o) const {
+        return {wall - o.wall, user - o.user, system - o.system, reads - o.reads, writes - o.writes};
+    }
+    double cpu() const { return user + system; }
 };
 
-void KeepBest(double& best, double value, bool first) { best = first ? value : std::min(best, value); }
+// Best of the repetitions, each figure on its own: on a shared machine every one of them
+// is only ever made worse by the others.
+struct Best {
+    Cost cost;
+    long peakRssKb = 0;
+    bool any = false;
+
+    void Add(const Cost& c, long peakKb) {
+        if (!any) {
+            cost = c;
+        } else {
+            cost.wall = std::min(cost.wall, c.wall);
+            cost.user = std::min(cost.user, c.user);
+            cost.system = std::min(cost.system, c.system);
+        }
+        cost.reads = c.reads, cost.writes = c.writes;  // the same in every repetition
+        peakRssKb = std::max(peakRssKb, peakKb);
+        any = true;
+    }
+};
 
 void RemoveOutputs() {
     for (const char* name : kOutputs) unlink(name);
@@ -124,8 +160,7 @@ std::vector<uint64_t> SectionLengths(const std::string& path) {
     return lengths;
 }
 
-// The peak resident size of this process since the last ResetPeakRss, in kilobytes. Where
-// the peak cannot be reset, the peak of the whole process.
+// Starts a new peak of the resident size; false where the kernel cannot.
 bool ResetPeakRss() {
     const int fd = open("/proc/self/clear_refs", O_WRONLY);
     if (fd < 0) return false;
@@ -134,6 +169,7 @@ bool ResetPeakRss() {
     return ok;
 }
 
+// The peak resident size since the last ResetPeakRss (else of the whole process), in KB.
 long PeakRssKb() {
     if (FILE* status = std::fopen("/proc/self/status", "r")) {
         char line[256];
@@ -162,6 +198,11 @@ public:
     ~OutputReplay() {
         if (fd_ >= 0) close(fd_);
     }
+    OutputReplay(OutputReplay&& o) noexcept
+        : sections_(o.sections_), writes_(o.writes_), done_(o.done_), section_(o.section_), left_(o.left_),
+          fd_(o.fd_) {
+        o.fd_ = -1;
+    }
     uint64_t writes() const { return writes_; }
     uint64_t done() const { return done_; }
 
@@ -185,10 +226,8 @@ private:
 // The least a run must do: two passes of 128-byte reads of the input, and the run's writes
 // to each output file (see OutputReplay), each file opened once. As in the run, whose
 // buffers allow no other way, the writes go along with the second pass: after each read,
-// every file has received its share of the writes in proportion to the reads done. With
-// `interleaved` false the writes follow the reads instead, file after file.
-void Floor(const std::string& input, uint64_t inputBytes, const std::vector<std::vector<uint64_t>>& sections,
-           bool interleaved) {
+// every file has received its share of the writes in proportion to the reads done.
+void Floor(const std::string& input, uint64_t inputBytes, const std::vector<std::vector<uint64_t>>& sections) {
     char buffer[kBlock];
     const int fd = open(input.c_str(), O_RDONLY);
     if (fd < 0) Fail("cannot open " + input);
@@ -209,7 +248,6 @@ void Floor(const std::string& input, uint64_t inputBytes, const std::vector<std:
     // credit buys one write.
     std::vector<uint64_t> credit(outputs.size(), 0);
     while (read(second, buffer, kBlock) > 0) {
-        if (!interleaved) continue;
         for (size_t i = 0; i < outputs.size(); ++i) {
             for (credit[i] += outputs[i].writes(); credit[i] >= reads; credit[i] -= reads)
                 outputs[i].WriteNext(dashes);
@@ -220,103 +258,134 @@ void Floor(const std::string& input, uint64_t inputBytes, const std::vector<std:
     close(second);
 }
 
-// What the run spends on a section beyond its writes: the existence test, the open for
-// appending (with its trim) and the close, as the text layer does them, averaged over up
-// to `samples` opens of the existing output files.
-double SectionOpenSeconds(const std::vector<std::vector<uint64_t>>& sections, int samples) {
-    std::vector<std::string> names;
-    for (size_t file = 0; file < sections.size(); ++file)
-        if (!sections[file].empty()) names.push_back(kOutputs[file]);
-    if (names.empty()) return 0;
-    xkt::LineFile output;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < samples; ++i) {
-        const std::string& name = names[static_cast<size_t>(i) % names.size()];
-        output.BindFileName(name);
-        if (!xkt::FileNameExists(name)) Fail(name + " vanished");
-        output.OpenForAppending();
-        output.CloseLineFile();
+// A pseudo-terminal whose slave side stands in for the user's terminal on standard error
+// while a run draws its progress line; what it receives is read off and dropped after
+// every run (a run writes a few kilobytes, far less than the terminal holds).
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("no pseudo-terminal");
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+        if (slave_ < 0) Fail("cannot open the pseudo-terminal's slave side");
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / samples;
+    ~PseudoTerminal() {
+        close(slave_);
+        close(master_);
+    }
+    int slave() const { return slave_; }
+    void Drain() {
+        char buffer[4096];
+        while (read(master_, buffer, sizeof buffer) > 0) {
+        }
+    }
+
+private:
+    int master_ = -1, slave_ = -1;
+};
+
+xkt::ExtractionSettings Settings() { return xkt::ExtractionSettings::Defaults(); }
+
+void Analyse(const std::string& input, xkt::ProgressReporter& progress) {
+    try {
+        xkt::RunAnalysis(input, Settings(), progress);
+    } catch (const xkt::EInOutError& e) {
+        Fail(std::string("analysis failed: ") + e.what());
+    }
+    progress.Close();  // as the command that started the run does at its end
 }
 
-// Runs in the child: the best of `reps` analysis runs and floors, taken in turns.
-Measurement Measure(const std::string& input, int reps) {
-    Measurement m;
-    m.inputBytes = FileSize(input);
-    const xkt::ExtractionSettings settings = xkt::ExtractionSettings::Defaults();
-    xkt::NullProgressReporter progress;
-    bool peakOfRunsOnly = true;
+struct SizeResult {
+    uint64_t inputBytes = 0, outputBytes = 0, sections = 0;
+    Best variants[kVariants];
+    bool hasWindow = false;
+};
+
+// Runs in the child: the best of `reps` turns of every variant, the order of the variants
+// rotated from turn to turn so that none always follows the same one.
+SizeResult Measure(const std::string& input, int reps) {
+    SizeResult r;
+    r.inputBytes = FileSize(input);
+    xkt::NullProgressReporter quiet;
+    PseudoTerminal terminal;
+    xkt::cli::TerminalProgress terminalProgress(std::cerr);
+    const std::unique_ptr<xkt::ProgressReporter> window = xkt::bench::MakeWindowProgress();
+    r.hasWindow = window != nullptr;
+
+    // A first quiet run warms the page cache and tells the floor what to write.
+    RemoveOutputs();
+    Analyse(input, quiet);
+    std::vector<std::vector<uint64_t>> sections;
+    for (const char* name : kOutputs) {
+        r.outputBytes += FileSize(name);
+        sections.push_back(SectionLengths(name));
+        r.sections += sections.back().size();
+    }
+
     for (int rep = 0; rep < reps; ++rep) {
-        RemoveOutputs();
-        peakOfRunsOnly = ResetPeakRss() && peakOfRunsOnly;
-        Clock start = Clock::Now();
-        try {
-            xkt::RunAnalysis(input, settings, progress);
-        } catch (const xkt::EInOutError& e) {
-            Fail(std::string("analysis failed: ") + e.what());
+        for (int k = 0; k < kVariants; ++k) {
+            const auto variant = static_cast<Variant>((rep + k) % kVariants);
+            if (variant == kWindow && !window) continue;
+            RemoveOutputs();
+            malloc_trim(0);
+            const bool peakReset = ResetPeakRss();
+            const Cost start = Cost::Now();
+            switch (variant) {
+                case kFloor: Floor(input, r.inputBytes, sections); break;
+                case kQuiet: Analyse(input, quiet); break;
+                case kTerminal:
+                    dup2(terminal.slave(), STDERR_FILENO);
+                    Analyse(input, terminalProgress);
+                    dup2(g_errorFd, STDERR_FILENO);
+                    break;
+                case kWindow: Analyse(input, *window); break;
+                case kVariants: break;
+            }
+            const Cost cost = Cost::Now() - start;
+            terminal.Drain();
+            r.variants[variant].Add(cost, peakReset ? PeakRssKb() : -1);
         }
-        const Clock analysis = Clock::Now() - start;
-        m.peakRssKb = std::max(m.peakRssKb, PeakRssKb());
-        uint64_t outputBytes = 0;
-        std::vector<std::vector<uint64_t>> sections;
-        m.sections = 0;
-        for (const char* name : kOutputs) {
-            outputBytes += FileSize(name);
-            sections.push_back(SectionLengths(name));
-            m.sections += sections.back().size();
-        }
-        m.outputBytes = outputBytes;
-
-        RemoveOutputs();  // the floors create them as the run did
-        start = Clock::Now();
-        Floor(input, m.inputBytes, sections, false);
-        const Clock sequentialFloor = Clock::Now() - start;
-        KeepBest(m.sequentialFloorSeconds, sequentialFloor.wall, rep == 0);
-
-        RemoveOutputs();
-        start = Clock::Now();
-        Floor(input, m.inputBytes, sections, true);
-        const Clock floor = Clock::Now() - start;
-
-        const double open = SectionOpenSeconds(sections, 2000);
-        KeepBest(m.sectionOpenSeconds, open, rep == 0);
-        sections = {};
-        malloc_trim(0);  // so that the next run's peak starts from what the process had before
-
-        KeepBest(m.analysisSeconds, analysis.wall, rep == 0);
-        KeepBest(m.analysisCpu, analysis.cpu, rep == 0);
-        KeepBest(m.analysisUser, analysis.user, rep == 0);
-        KeepBest(m.floorUser, floor.user, rep == 0);
-        KeepBest(m.floorSeconds, floor.wall, rep == 0);
-        KeepBest(m.floorCpu, floor.cpu, rep == 0);
     }
     RemoveOutputs();
-    if (!peakOfRunsOnly) m.peakRssKb = PeakRssKb();  // the whole child's peak, floors included
-    return m;
+    return r;
 }
 
-int ChildMain(const std::string& input, int reps, int resultFd, const std::string& workDir) {
-    if (chdir(workDir.c_str()) != 0) Fail("cannot enter " + workDir);
-    const Measurement m = Measure(input, reps);
-    dprintf(resultFd, "%.9f %.9f %.9f %.9f %.9f %.9f %.9f %llu %llu %llu %.9f %ld\n", m.analysisSeconds,
-            m.floorSeconds, m.analysisCpu, m.floorCpu, m.analysisUser, m.floorUser, m.sequentialFloorSeconds, static_cast<unsigned long long>(m.inputBytes),
-            static_cast<unsigned long long>(m.outputBytes), static_cast<unsigned long long>(m.sections),
-            m.sectionOpenSeconds, m.peakRssKb);
-    return 0;
+std::string Serialise(const SizeResult& r) {
+    std::ostringstream out;
+    out.precision(9);
+    out << r.inputBytes << ' ' << r.outputBytes << ' ' << r.sections << ' ' << r.hasWindow;
+    for (const Best& b : r.variants)
+        out << ' ' << b.cost.wall << ' ' << b.cost.user << ' ' << b.cost.system << ' ' << b.cost.reads << ' '
+            << b.cost.writes << ' ' << b.peakRssKb;
+    return out.str();
 }
 
-// Starts this program again as a child that measures one capture, and reads its result.
-Measurement MeasureInChild(const std::string& input, int reps, const std::string& workDir) {
+SizeResult Parse(const std::string& text) {
+    SizeResult r;
+    std::istringstream in(text);
+    in >> r.inputBytes >> r.outputBytes >> r.sections >> r.hasWindow;
+    for (Best& b : r.variants)
+        in >> b.cost.wall >> b.cost.user >> b.cost.system >> b.cost.reads >> b.cost.writes >> b.peakRssKb;
+    if (!in) Fail("unreadable result: " + text);
+    return r;
+}
+
+// Runs `args` as a child process and returns what it printed on its standard output.
+std::string RunChild(const std::vector<std::string>& args) {
     int fds[2];
     if (pipe(fds) != 0) Fail("pipe failed");
     const pid_t pid = fork();
     if (pid < 0) Fail("fork failed");
     if (pid == 0) {
         close(fds[0]);
-        const std::string repsText = std::to_string(reps), fdText = std::to_string(fds[1]);
-        execl("/proc/self/exe", "analysis_bench", "--child", input.c_str(), repsText.c_str(), fdText.c_str(),
-              workDir.c_str(), static_cast<char*>(nullptr));
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+        std::vector<std::string> full = args;
+        std::vector<char*> argv;
+        for (std::string& a : full) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -326,24 +395,51 @@ Measurement MeasureInChild(const std::string& input, int reps, const std::string
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("measuring " + input + " failed");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("child " + args[0] + " " + args[1] + " failed");
+    return text;
+}
 
-    Measurement m;
-    unsigned long long in = 0, out = 0, sections = 0;
-    if (std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %lf %llu %llu %llu %lf %ld", &m.analysisSeconds,
-                    &m.floorSeconds, &m.analysisCpu, &m.floorCpu, &m.analysisUser, &m.floorUser,
-                    &m.sequentialFloorSeconds, &in, &out, &sections, &m.sectionOpenSeconds, &m.peakRssKb) != 12)
-        Fail("unreadable result: " + text);
-    m.inputBytes = in;
-    m.outputBytes = out;
-    m.sections = sections;
-    return m;
+std::string SelfPath() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) Fail("cannot find this program");
+    return std::string(path, static_cast<size_t>(n));
+}
+
+bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
+
+// The calls per syscall that strace counted over one quiet run of `input`, its 128-byte
+// reads and writes left out (seccomp filtering lets them pass without a stop, so the run
+// keeps its pace); the reads of an output's tail (pread64) are counted.
+std::map<std::string, double> CountCalls(const std::string& input, const std::string& workDir) {
+    const std::string summary = workDir + "/strace.txt";
+    RunChild({"strace", "-f", "-c", "--seccomp-bpf", "-e", "trace=!read,write,pwrite64", "-o", summary,
+              SelfPath(), "--quiet-run", input, workDir});
+    std::map<std::string, double> calls;
+    FILE* f = std::fopen(summary.c_str(), "r");
+    if (!f) Fail("no strace summary");
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        // "% time  seconds  usecs/call  calls  [errors]  syscall": calls is the 4th column.
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string w; in >> w;) words.push_back(w);
+        if (words.size() < 5 || words.back() == "total" || words[0][0] == '-' || words[0] == "%") continue;
+        calls[words.back()] += std::strtod(words[3].c_str(), nullptr);
+    }
+    std::fclose(f);
+    unlink(summary.c_str());
+    return calls;
 }
 
 // The capture of `megabytes` in `dir`, generated unless an earlier run left it there.
 std::string EnsureCapture(const std::string& dir, uint64_t megabytes) {
     const std::string path = dir + "/capture-" + std::to_string(megabytes) + "MB.xkt";
-    if (FileSize(path) >= megabytes * kMegabyte && megabytes > 0) return path;
+    if (megabytes == 0) {
+        if (FILE* f = std::fopen(path.c_str(), "w")) std::fclose(f);
+        return path;
+    }
+    if (FileSize(path) >= megabytes * kMegabyte) return path;
     std::printf("generating %s ...\n", path.c_str());
     std::fflush(stdout);
     const std::string part = path + ".part";
@@ -363,11 +459,12 @@ std::string DefaultDir() {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: analysis_bench [--size MB]... [--reps N] [--dir DIR]\n"
+                 "usage: analysis_bench [--size MB]... [--reps N] [--dir DIR] [--no-strace]\n"
                  "       analysis_bench --generate FILE MB\n"
-                 "  --size MB   capture size in megabytes (10^6 bytes); repeatable; default 100 and 1000\n"
-                 "  --reps N    repetitions per size, the best one counts; default 3\n"
-                 "  --dir DIR   folder for the captures, kept between runs; default %s\n",
+                 "  --size MB    capture size in megabytes (10^6 bytes); repeatable; default 100 and 1000\n"
+                 "  --reps N     turns of every run per size, the best one counts; default 3\n"
+                 "  --dir DIR    folder for the captures, kept between runs; default %s\n"
+                 "  --no-strace  do not count the system calls per section\n",
                  DefaultDir().c_str());
     std::exit(2);
 }
@@ -379,13 +476,60 @@ uint64_t PositiveNumber(const char* text) {
     return value;
 }
 
+void PrintSize(const SizeResult& r, const std::map<std::string, double>* calls,
+               const std::map<std::string, double>* baseline) {
+    const Cost& floor = r.variants[kFloor].cost;
+    const double mb = r.inputBytes / 1e6;
+    std::printf("\n%.1f MB in, %.1f MB out, %llu sections (%.0f per MB)\n", mb, r.outputBytes / 1e6,
+                static_cast<unsigned long long>(r.sections), r.sections / mb);
+    std::printf("  %-9s %8s %6s %8s %6s %9s %9s %9s %9s %9s\n", "run", "wall s", "ratio", "cpu s", "ratio",
+                "user us/MB", "sys us/MB", "reads", "writes", "peak RSS");
+    for (int v = 0; v < kVariants; ++v) {
+        if (v == kWindow && !r.hasWindow) continue;
+        const Cost& c = r.variants[v].cost;
+        std::printf("  %-9s %8.3f %6.3f %8.3f %6.3f %10.0f %9.0f %9llu %9llu %6.1f MB\n", kVariantNames[v], c.wall,
+                    c.wall / floor.wall, c.cpu(), c.cpu() / floor.cpu(), c.user / mb * 1e6, c.system / mb * 1e6,
+                    static_cast<unsigned long long>(c.reads), static_cast<unsigned long long>(c.writes),
+                    r.variants[v].peakRssKb / 1024.0);
+    }
+    if (!calls) return;
+    double total = 0;
+    std::string detail;
+    for (const auto& [name, count] : *calls) {
+        const auto base = baseline->find(name);
+        const double perSection = (count - (base == baseline->end() ? 0 : base->second)) / r.sections;
+        if (perSection < 0.0005) continue;
+        total += perSection;
+        char text[64];
+        std::snprintf(text, sizeof text, " %s %.3f", name.c_str(), perSection);
+        detail += text;
+    }
+    std::printf("  quiet run, system calls per section besides reads and writes (strace -c -f, less an empty\n"
+                "  input's): %.3f =%s\n",
+                total, detail.c_str());
+    std::printf("  writes per section beyond the floor's: %.3f\n",
+                (double(r.variants[kQuiet].cost.writes) - double(floor.writes)) / r.sections);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 5 && args[0] == "--child")
-        return ChildMain(args[1], static_cast<int>(PositiveNumber(args[2].c_str())),
-                         static_cast<int>(std::strtol(args[3].c_str(), nullptr, 10)), args[4]);
+    if (args.size() == 4 && args[0] == "--child") {
+        g_errorFd = dup(STDERR_FILENO);
+        if (chdir(args[3].c_str()) != 0) Fail("cannot enter " + args[3]);
+        const SizeResult r = Measure(args[1], static_cast<int>(PositiveNumber(args[2].c_str())));
+        std::printf("%s\n", Serialise(r).c_str());
+        return 0;
+    }
+    if (args.size() == 3 && args[0] == "--quiet-run") {  // under strace
+        if (chdir(args[2].c_str()) != 0) Fail("cannot enter " + args[2]);
+        RemoveOutputs();
+        xkt::NullProgressReporter quiet;
+        Analyse(args[1], quiet);
+        RemoveOutputs();
+        return 0;
+    }
     if (!args.empty() && args[0] == "--generate") {
         if (args.size() != 3) Usage();
         const auto stats = xkt::bench::GenerateCapture(args[1], PositiveNumber(args[2].c_str()) * kMegabyte);
@@ -401,8 +545,13 @@ int main(int argc, char** argv) {
 
     std::vector<uint64_t> sizes;
     int reps = 3;
+    bool strace = true;
     std::string dir = DefaultDir();
     for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--no-strace") {
+            strace = false;
+            continue;
+        }
         if (i + 1 >= args.size()) Usage();
         if (args[i] == "--size")
             sizes.push_back(PositiveNumber(args[++i].c_str()));
@@ -417,37 +566,34 @@ int main(int argc, char** argv) {
     mkdir(dir.c_str(), 0755);
     std::string workDir = dir + "/work-XXXXXX";
     if (!mkdtemp(workDir.data())) Fail("cannot create a folder in " + dir);
+    strace = strace && HaveStrace();
 
-    std::printf("best of %d; floor = the run's 128-byte reads (two passes) and its writes (full blocks and one\n"
-                "part-filled block per section) with read(2)/write(2), each file opened once, the writes spread\n"
-                "over the second pass as the run's buffers make them; sequential floor = the same with the\n"
-                "writes after the reads, file after file;\n"
-                "wall = elapsed time, cpu = user + system time of the process;\n"
-                "open/section = test, open for appending and close of an output by the text layer;\n"
-                "peak RSS = of the measuring process during the analysis runs\n",
+    std::printf("best of %d turns, each figure on its own; runs in turns, in rotated order, one process per size.\n"
+                "floor = the run's 128-byte reads (two passes) and its writes (full blocks and one part-filled\n"
+                "block per section) with read(2)/write(2), each file opened once; quiet = RunAnalysis without\n"
+                "progress; terminal = with the batch command's progress line on std::cerr, a pseudo-terminal;\n"
+                "window = with the progress window TForm3 and its bar (QT_QPA_PLATFORM, default offscreen);\n"
+                "ratio = against the floor; cpu = user + system; reads, writes = calls (/proc/self/io);\n"
+                "peak RSS = of the process during that run\n",
                 reps);
-    std::printf("%10s %12s %16s %8s %16s %7s %7s %9s %13s %11s\n", "input", "output", "analysis wall/cpu", "MB/s",
-                "floor wall/cpu", "ratio", "(cpu)", "sections", "open/section", "peak RSS");
+    std::fflush(stdout);
+    std::map<std::string, double> baseline;
+    if (strace) baseline = CountCalls(EnsureCapture(dir, 0), workDir);
     long smallestRss = -1, largestRss = -1;
     for (uint64_t megabytes : sizes) {
         const std::string capture = EnsureCapture(dir, megabytes);
-        const Measurement m = MeasureInChild(capture, reps, workDir);
-        std::printf("%7.1f MB %9.1f MB %7.3f/%7.3f s %8.1f %7.3f/%7.3f s %7.2f %7.2f %9llu %7.1f us %8.1f MB\n",
-                    m.inputBytes / 1e6, m.outputBytes / 1e6, m.analysisSeconds, m.analysisCpu,
-                    m.inputBytes / 1e6 / m.analysisSeconds, m.floorSeconds, m.floorCpu,
-                    m.analysisSeconds / m.floorSeconds, m.analysisCpu / m.floorCpu,
-                    static_cast<unsigned long long>(m.sections), m.sectionOpenSeconds * 1e6, m.peakRssKb / 1024.0);
-        std::printf("%10s sequential floor %.3f s, ratio %.2f; user/system: analysis %.3f/%.3f s, floor %.3f/%.3f s;\n"
-                    "%10s sections x open/section = %.3f s (%.0f%% of the floor's wall time)\n",
-                    "", m.sequentialFloorSeconds, m.analysisSeconds / m.sequentialFloorSeconds, m.analysisUser,
-                    m.analysisCpu - m.analysisUser, m.floorUser, m.floorCpu - m.floorUser, "",
-                    m.sections * m.sectionOpenSeconds, 100.0 * m.sections * m.sectionOpenSeconds / m.floorSeconds);
+        const SizeResult r = Parse(RunChild({SelfPath(), "--child", capture, std::to_string(reps), workDir}));
+        std::map<std::string, double> calls;
+        if (strace) calls = CountCalls(capture, workDir);
+        PrintSize(r, strace ? &calls : nullptr, &baseline);
         std::fflush(stdout);
-        if (smallestRss < 0) smallestRss = m.peakRssKb;
-        largestRss = m.peakRssKb;
+        long rss = 0;
+        for (const Best& b : r.variants) rss = std::max(rss, b.peakRssKb);
+        if (smallestRss < 0) smallestRss = rss;
+        largestRss = rss;
     }
     if (sizes.size() > 1)
-        std::printf("peak RSS from the first size to the last: %+ld KB (each size in its own process)\n",
+        std::printf("\npeak RSS from the first size to the last: %+ld KB (each size in its own process)\n",
                     largestRss - smallestRss);
     rmdir(workDir.c_str());
     return 0;
