@@ -85,11 +85,7 @@ void OpenInput(LineFile& input, const std::string& inputName) {
 int32_t CountLines(const std::string& inputName) {
     LineFile input;
     OpenInput(input, inputName);
-    int64_t count = 0;
-    while (!input.AtEndOfFile()) {
-        input.SkipTextLine();  // the text is not needed
-        ++count;
-    }
+    const int64_t count = input.CountRemainingLines();  // the text is not needed
     input.CloseLineFile();
     return Saturated(count);
 }

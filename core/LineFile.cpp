@@ -163,23 +163,33 @@ private:
 bool MarkCrs(const char* buf, uint64_t (&crBits)[2]) {
     static_assert(LineFile::kBufferSize == 128);
 #if defined(__SSE2__)
+    // Written out, with the bits gathered in locals: stores into crBits inside a loop over a
+    // char buffer would be made one by one, as they might change the bytes.
     const __m128i crs = _mm_set1_epi8('\r'), ctrlZs = _mm_set1_epi8(kCtrlZ);
-    __m128i anyCtrlZ = _mm_setzero_si128();
-    crBits[0] = crBits[1] = 0;
-    for (int i = 0; i < 8; ++i) {
-        const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(buf + 16 * i));
-        const uint64_t cr = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, crs)));
-        crBits[i / 4] |= cr << (16 * (i % 4));
-        anyCtrlZ = _mm_or_si128(anyCtrlZ, _mm_cmpeq_epi8(bytes, ctrlZs));
-    }
-    return _mm_movemask_epi8(anyCtrlZ) != 0;
+    const auto* blocks = reinterpret_cast<const __m128i*>(buf);
+    const __m128i b0 = _mm_load_si128(blocks + 0), b1 = _mm_load_si128(blocks + 1), b2 = _mm_load_si128(blocks + 2),
+                  b3 = _mm_load_si128(blocks + 3), b4 = _mm_load_si128(blocks + 4), b5 = _mm_load_si128(blocks + 5),
+                  b6 = _mm_load_si128(blocks + 6), b7 = _mm_load_si128(blocks + 7);
+    const auto cr = [&](__m128i b, int shift) {
+        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(b, crs)))) << shift;
+    };
+    crBits[0] = cr(b0, 0) | cr(b1, 16) | cr(b2, 32) | cr(b3, 48);
+    crBits[1] = cr(b4, 0) | cr(b5, 16) | cr(b6, 32) | cr(b7, 48);
+    const __m128i z = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b0, ctrlZs), _mm_cmpeq_epi8(b1, ctrlZs)),
+                     _mm_or_si128(_mm_cmpeq_epi8(b2, ctrlZs), _mm_cmpeq_epi8(b3, ctrlZs))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b4, ctrlZs), _mm_cmpeq_epi8(b5, ctrlZs)),
+                     _mm_or_si128(_mm_cmpeq_epi8(b6, ctrlZs), _mm_cmpeq_epi8(b7, ctrlZs))));
+    return _mm_movemask_epi8(z) != 0;
 #else
     bool ctrlZ = false;
-    crBits[0] = crBits[1] = 0;
+    uint64_t words[2] = {};
     for (int i = 0; i < 128; ++i) {
-        crBits[i / 64] |= uint64_t(buf[i] == '\r') << (i % 64);
+        words[i / 64] |= uint64_t(buf[i] == '\r') << (i % 64);
         ctrlZ |= buf[i] == kCtrlZ;
     }
+    crBits[0] = words[0];
+    crBits[1] = words[1];
     return ctrlZ;
 #endif
 }
@@ -451,6 +461,34 @@ std::string_view LineFile::ReadTextLineView(std::string& spill) {
     else
         ReadRestOfLine(&spill);
     return spill;
+}
+
+int64_t LineFile::CountRemainingLines() {
+    if (mode_ != Mode::Reading) throw EInOutError(ioerr::kNotOpenForInput);
+    // Every CR ends a line; bytes after the last line end make one line more. An LF right
+    // after a CR belongs to its line end, also when the CR was the last byte of a read.
+    int64_t lines = 0;
+    bool pendingBytes = false;  // bytes of a line that has no end yet
+    bool afterCr = false;       // the last byte taken was a CR
+    while (pos_ < end_ || Refill()) {
+        size_t from = pos_;
+        if (afterCr && buf_[from] == '\n') ++from;
+        afterCr = false;
+        const uint64_t low = from >= 64 ? 0 : crBits_[0] & ~LowBits(from);
+        const uint64_t high = crBits_[1] & ~LowBits(from > 64 ? from - 64 : 0);
+        if (low | high) {
+            lines += __builtin_popcountll(low) + __builtin_popcountll(high);
+            const size_t lastCr = high ? 64 + size_t(63 - __builtin_clzll(high)) : size_t(63 - __builtin_clzll(low));
+            afterCr = lastCr + 1 == end_;
+            size_t rest = lastCr + 1;
+            if (rest < end_ && buf_[rest] == '\n') ++rest;
+            pendingBytes = rest < end_;
+        } else if (from < end_) {
+            pendingBytes = true;
+        }
+        pos_ = end_;
+    }
+    return lines + (pendingBytes ? 1 : 0);
 }
 
 // Takes the bytes up to the line end into `line` (when given), and consumes the line end.

@@ -101,6 +101,9 @@ public:
     std::string_view ReadTextLineView(std::string& spill);
     // Reads the next line as ReadTextLine does, without keeping its bytes.
     void SkipTextLine();
+    // Reads to the end of the content and returns how many lines ReadTextLine would have
+    // returned on the way (AtEndOfFile before each), making the same reads.
+    int64_t CountRemainingLines();
     // The bytes of `text`, then CR LF.
     void WriteTextLine(std::string_view text);
     // Writes out what is buffered and closes. A failed write out leaves the file open for

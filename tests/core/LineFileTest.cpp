@@ -52,6 +52,9 @@ TEST_P(LineModelTest, ViewsAndSkipsTheLinesOfTheTextModel) {
         ++skipped;
     }
     EXPECT_EQ(skipped, c.lines.size());
+    f.OpenForReading();
+    EXPECT_EQ(f.CountRemainingLines(), static_cast<int64_t>(c.lines.size()));
+    EXPECT_TRUE(f.AtEndOfFile());
     f.CloseLineFile();
 }
 
@@ -77,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Ctrl-Z after CR LF", "A\r\n\x1A", {"A"}},
         LineCase{"NUL and high bytes", "\0\x80\xFF\r\n"s, {"\0\x80\xFF"s}},
         LineCase{"CR last in the buffer, LF first in the next", k127 + "\r\nB", {k127, "B"}},
+        LineCase{"CR last in the buffer, LF first and last in the next", k127 + "\r\n", {k127}},
         LineCase{"CR last in the buffer, Ctrl-Z next", k127 + "\r\x1A" "C", {k127}},
         LineCase{"CR last in the buffer, a byte next", k127 + "\rB", {k127, "B"}},
         LineCase{"CR last in the buffer, then the physical end", k127 + "\r", {k127}},
@@ -122,6 +126,13 @@ TEST_F(LineFileTest, EveryWayOfReadingALineAgrees) {
         EXPECT_EQ(mixed, expected);
         EXPECT_TRUE(f.AtEndOfFile());
         EXPECT_EQ(f.ReadTextLineView(spill), "");
+
+        // Counted from any line on, the rest are the lines still to come.
+        const size_t start = next(static_cast<unsigned>(expected.size()) + 1);
+        f.OpenForReading();
+        for (size_t i = 0; i < start; ++i) f.SkipTextLine();
+        EXPECT_EQ(f.CountRemainingLines(), static_cast<int64_t>(expected.size() - start)) << "from line " << start;
+        EXPECT_TRUE(f.AtEndOfFile());
         f.CloseLineFile();
     }
 }
