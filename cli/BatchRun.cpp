@@ -15,22 +15,6 @@
 
 namespace xkt::cli {
 
-void SummaryObserver::SectionStarted(Channel channel, const std::string& fileName) {
-    Tally& t = tallies_[Index(channel)];
-    t.matched = true;
-    t.fileName = fileName;
-    ++t.sections;
-    t.leftOpen = false;
-}
-
-void SummaryObserver::LineCopied(Channel channel) { ++tallies_[Index(channel)].linesAppended; }
-
-void SummaryObserver::SectionCompleted(Channel channel) {
-    ++tallies_[Index(channel)].linesAppended;  // the separator
-}
-
-void SummaryObserver::SectionLeftOpen(Channel channel) { tallies_[Index(channel)].leftOpen = true; }
-
 std::string ShownOutputName(const std::string& shownInput, const std::string& fileName) {
     if (fileName.empty()) return "standard output";
     if (fileName[0] == '/') return fileName;

@@ -1,7 +1,6 @@
 // One batch: every input analysed in turn, each followed by its summary or its error line.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -11,31 +10,12 @@
 #include "ExtractionSettings.h"
 #include "InOutError.h"
 #include "ProgressReporter.h"
+#include "SectionTally.h"
 
 namespace xkt::cli {
 
-// Tallies what one run appends, channel by channel, from what the run tells its observer.
-class SummaryObserver final : public SectionObserver {
-public:
-    struct Tally {
-        bool matched = false;       // at least one section started
-        std::string fileName;       // as handed to the file system; empty: standard output
-        int32_t sections = 0;
-        int64_t linesAppended = 0;  // copied lines and separators
-        bool leftOpen = false;      // the last section was open when the input ended
-    };
-
-    void SectionStarted(Channel channel, const std::string& fileName) override;
-    void LineCopied(Channel channel) override;
-    void SectionCompleted(Channel channel) override;
-    void SectionLeftOpen(Channel channel) override;
-
-    const Tally& Of(Channel channel) const { return tallies_[Index(channel)]; }
-
-private:
-    static size_t Index(Channel channel) { return static_cast<size_t>(channel) - 1; }
-    std::array<Tally, 3> tallies_;
-};
+// What one run appended, as the window program's status line counts it too.
+using SummaryObserver = SectionTally;
 
 // How the summary names an output: an empty name is standard output, an absolute one is
 // shown as it is, a relative one is put in the folder of `shownInput` (the input as given).

@@ -1,8 +1,9 @@
 #include "Application.h"
 
-#include <exception>
+#include <QTranslator>
 
 #include "ErrorBox.h"
+#include "Translations.h"
 
 // The pictures live in a static library: their registration is pulled in explicitly. The
 // macro declares the registration function, so this stays outside every namespace.
@@ -24,15 +25,8 @@ QIcon ProgramIcon()
 
 void ReportCurrentException()
 {
-    QString message;
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
-    } catch (...) {
-        message = QStringLiteral("Unknown error");
-    }
-    ShowErrorBox(message);
+    const ErrorDescription error = DescribeCurrentException();
+    ShowErrorBox(error.message, InformativeText(error));
 }
 
 }  // namespace xkt::ui
@@ -46,7 +40,12 @@ Application::Application(int& argc, char** argv)
     setApplicationName(xkt::ui::ApplicationTitle());
     setDesktopFileName(QStringLiteral("xktcut"));
     setWindowIcon(xkt::ui::ProgramIcon());
+    qtTranslations_ = xkt::ui::LoadQtTranslations(QLocale());
+    if (qtTranslations_)
+        installTranslator(qtTranslations_.get());
 }
+
+Application::~Application() = default;
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

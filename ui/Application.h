@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QIcon>
 #include <QString>
+#include <memory>
+
+class QTranslator;
 
 namespace xkt::ui {
 
@@ -11,7 +14,8 @@ namespace xkt::ui {
 QIcon ProgramIcon();
 
 // Shows the exception being handled in the error box (its message and a full stop, the
-// application title, a critical icon, one OK button) and returns when the user confirms.
+// application title, a critical icon, one OK button; for a file error the file and the
+// system's reason below) and returns when the user confirms.
 // Call only from inside a catch block.
 void ReportCurrentException();
 
@@ -30,13 +34,17 @@ void RunCommand(Command&& command)
 }  // namespace xkt::ui
 
 // Takes its title from the program file's name, as applicationDisplayName, gives every
-// window the program's icon, and reports every exception that escapes the handling of an
-// event; the program then goes on.
+// window the program's icon, speaks the user's language in Qt's own dialogs, and reports
+// every exception that escapes the handling of an event; the program then goes on.
 class Application : public QApplication {
     Q_OBJECT
 
 public:
     Application(int& argc, char** argv);
+    ~Application() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    std::unique_ptr<QTranslator> qtTranslations_;
 };

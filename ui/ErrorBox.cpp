@@ -1,8 +1,13 @@
 #include "ErrorBox.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <exception>
+
+#include "InOutError.h"
 
 namespace xkt::ui {
 
@@ -20,13 +25,47 @@ QString ApplicationTitleFor(const QString& programFilePath) {
 
 QString ApplicationTitle() { return ApplicationTitleFor(QCoreApplication::applicationFilePath()); }
 
-void ShowErrorBox(const QString& message) {
+ErrorDescription DescribeCurrentException() {
+    ErrorDescription error;
+    try {
+        throw;
+    } catch (const xkt::EInOutError& e) {
+        error.message = QString::fromUtf8(e.what());
+        error.concernsFile = e.concernsFile();
+        // A relative name was opened against the current directory, which nothing has
+        // changed since: the user sees where that was.
+        const QString name = QFile::decodeName(QByteArray::fromStdString(e.fileName()));
+        if (!name.isEmpty())
+            error.fileName = QDir::cleanPath(QDir::current().absoluteFilePath(name));
+        error.reason = QString::fromLocal8Bit(QByteArray::fromStdString(e.reason()));
+    } catch (const std::exception& e) {
+        error.message = QString::fromUtf8(e.what());
+    } catch (...) {
+        error.message = QStringLiteral("Unknown error");
+    }
+    return error;
+}
+
+QString InformativeText(const ErrorDescription& error) {
+    QStringList lines;
+    if (error.concernsFile) {
+        lines << QStringLiteral("Soubor: ") +
+                     (error.fileName.isEmpty() ? QStringLiteral("(prázdný název souboru)") : error.fileName);
+    }
+    if (!error.reason.isEmpty())
+        lines << QStringLiteral("Příčina: ") + error.reason;
+    return lines.join(u'\n');
+}
+
+void ShowErrorBox(const QString& message, const QString& informativeText) {
     const QString text = message + u'.';
     if (g_hook) {
-        g_hook(ApplicationTitle(), text);
+        g_hook(ApplicationTitle(), text, informativeText);
         return;
     }
-    QMessageBox::critical(nullptr, ApplicationTitle(), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok);
+    box.setInformativeText(informativeText);
+    box.exec();
 }
 
 ErrorBoxHook SetErrorBoxHook(ErrorBoxHook hook) {

@@ -1,7 +1,10 @@
 #include "FileChooser.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace xkt::ui {
 
@@ -35,7 +38,41 @@ void ConfigureFileDialog(QFileDialog& dialog, const OpenFileRequest& request)
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.setNameFilters(request.nameFilters);
     dialog.selectNameFilter(request.selectedNameFilter);
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     dialog.selectFile(request.fileName);
+}
+
+namespace {
+
+QSettings FolderStore()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QSettings(config + QStringLiteral("/XKTCut/FileDialog.conf"), QSettings::IniFormat);
+}
+
+const QString kFolderKey = QStringLiteral("OpenDialog1/LastFolder");
+
+}  // namespace
+
+QString RememberedFolder()
+{
+    return FolderStore().value(kFolderKey).toString();
+}
+
+void RememberFolder(const QString& folder)
+{
+    QSettings store = FolderStore();
+    store.setValue(kFolderKey, folder);
+    store.sync();
+}
+
+QString StartFolder()
+{
+    const QString remembered = RememberedFolder();
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return remembered;
+    return QDir::homePath();
 }
 
 TOpenDialog::TOpenDialog()
@@ -51,15 +88,30 @@ TOpenDialog::TOpenDialog()
     request_.selectedNameFilter = request_.nameFilters.first();
 }
 
+OpenFileRequest TOpenDialog::Request() const
+{
+    OpenFileRequest request = request_;
+    const QFileInfo proposed(request.fileName);
+    request.folder = proposed.isAbsolute() ? proposed.absolutePath() : StartFolder();
+    return request;
+}
+
 bool TOpenDialog::Execute(QWidget* parent)
 {
-    const std::optional<OpenFileChoice> choice = chooser_->Choose(parent, request_);
+    const std::optional<OpenFileChoice> choice = chooser_->Choose(parent, Request());
     if (!choice || choice->fileName.isEmpty())
         return false;
-    request_.fileName = QFileInfo(choice->fileName).absoluteFilePath();
+    Accept(choice->fileName);
     if (request_.nameFilters.contains(choice->selectedNameFilter))
         request_.selectedNameFilter = choice->selectedNameFilter;
     return true;
+}
+
+void TOpenDialog::Accept(const QString& fileName)
+{
+    const QFileInfo chosen(fileName);
+    request_.fileName = chosen.absoluteFilePath();
+    RememberFolder(chosen.absolutePath());
 }
 
 }  // namespace xkt::ui

@@ -13,6 +13,7 @@ namespace xkt::ui {
 
 // What the dialog is asked to propose.
 struct OpenFileRequest {
+    QString folder;              // where the dialog opens
     QString fileName;            // proposed name: relative on first use, later a full path
     QString defaultSuffix;       // added to a typed name that has none
     QStringList nameFilters;     // "Pelkor.xkt (*.xkt)", ...
@@ -34,9 +35,8 @@ public:
 
 // Qt's own file dialog, not the desktop's: it behaves the same on every desktop, keeps the
 // typed name in a plain edit box and honours the default suffix and the existing-files-only
-// rule. The dialog's folder is Qt's default (the folder of a full proposed name, otherwise
-// the folder last visited or the current one); its title is Qt's default. It does not change
-// the current directory.
+// rule. It opens in the request's folder; its title and buttons are Qt's, in the language of
+// the translations loaded. It does not change the current directory.
 class QtFileChooser final : public FileChooser {
 public:
     std::optional<OpenFileChoice> Choose(QWidget* parent, const OpenFileRequest& request) override;
@@ -45,9 +45,21 @@ public:
 // Sets up `dialog` for `request`.
 void ConfigureFileDialog(QFileDialog& dialog, const OpenFileRequest& request);
 
+// The folder of the last capture chosen, kept across program starts in the user's
+// configuration folder: "XKTCut/FileDialog.conf" under $XDG_CONFIG_HOME (or ~/.config), key
+// "LastFolder" of its [OpenDialog1] group. Apart from XKTCut.ini, which holds the settings.
+QString RememberedFolder();
+// Remembers `folder`; a failure to write only loses the convenience.
+void RememberFolder(const QString& folder);
+
+// Where the dialog opens when it proposes no full name: the remembered folder while it
+// exists, else the user's home folder; never the program's own folder, where the program is
+// installed.
+QString StartFolder();
+
 // The main window's file chooser, `OpenDialog1`. Proposes "Pelkor.xkt" with the type
-// "Pelkor.xkt" on first use; after a choice it proposes the full name chosen last with the
-// type selected last. A cancel changes nothing.
+// "Pelkor.xkt" on first use, in StartFolder(); after a choice it proposes the full name
+// chosen last with the type selected last. A cancel changes nothing.
 class TOpenDialog {
 public:
     TOpenDialog();
@@ -55,9 +67,14 @@ public:
     // Runs the chooser; true and FileName() the chosen file's full name after a choice.
     bool Execute(QWidget* parent);
 
+    // Takes `fileName`, chosen without the dialog (dropped or given on the command line),
+    // as if it had been chosen in it: proposed next time, its folder remembered.
+    void Accept(const QString& fileName);
+
     const QString& FileName() const { return request_.fileName; }
     const QString& SelectedNameFilter() const { return request_.selectedNameFilter; }
-    const OpenFileRequest& Request() const { return request_; }
+    // What the dialog would be asked now.
+    OpenFileRequest Request() const;
 
     // Replaces the chooser (tests answer the dialog with a fake).
     void SetChooser(std::unique_ptr<FileChooser> chooser) { chooser_ = std::move(chooser); }

@@ -1,7 +1,9 @@
 #include "Program.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
 
 #include "LineFile.h"
 #include "Unit1.h"
@@ -10,7 +12,20 @@
 
 namespace xkt::ui {
 
-int RunProgram(const ProgramStarted& started)
+QStringList FilesFromArguments(const QStringList& arguments)
+{
+    QStringList files;
+    for (const QString& argument : arguments) {
+        if (argument.isEmpty())
+            continue;
+        const QUrl url(argument);
+        const QString name = url.isLocalFile() ? url.toLocalFile() : argument;
+        files << QFileInfo(name).absoluteFilePath();
+    }
+    return files;
+}
+
+int RunProgram(const ProgramStarted& started, const QStringList& files)
 {
     // A windowed program has no standard output for an empty output file name.
     LineFile::SetStandardOutputAvailable(false);
@@ -25,6 +40,7 @@ int RunProgram(const ProgramStarted& started)
     form1.SetForms(&form2, &form3);
 
     form1.show();
+    form1.OpenFiles(files);
     if (started)
         QTimer::singleShot(0, &form1, [&] { started(form1, form2, form3); });
     // Closing the main window, the last one shown, ends the loop.

@@ -2,21 +2,33 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <unistd.h>
 
 #include "Analysis.h"
 #include "Application.h"
 #include "FileChooser.h"
+#include "ErrorBox.h"
 #include "InOutError.h"
+#include "RunStatus.h"
+#include "SectionTally.h"
 #include "SystemErrors.h"
 #include "TColor.h"
 #include "Unit2.h"
@@ -38,6 +50,31 @@ protected:
         painter.fillRect(rect(), xkt::ResolveColor(xkt::clGrayText, palette()));
     }
 };
+
+// How long the window system gets, once a dialog has closed, to tell the window what to
+// repaint where the dialog was. The window manager removes the dialog's frame in its own
+// time; its expose events come within a few event rounds.
+constexpr int kSettleMs = 100;
+
+// The wait cursor over every window of the program while it lives.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The local files among `urls`, in their order.
+QStringList LocalFiles(const QList<QUrl>& urls)
+{
+    QStringList files;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            files << url.toLocalFile();
+    }
+    return files;
+}
 
 }  // namespace
 
@@ -68,6 +105,8 @@ TForm1::TForm1(QWidget* parent)
     setWindowTitle(QStringLiteral("XKT Filtr"));
     createMenus();
     createClientArea();
+    createStatusLine();
+    setAcceptDrops(true);
     OpenDialog1 = std::make_unique<xkt::ui::TOpenDialog>();
     // The size that gives the layout's outer size within the frame it was drawn for; the
     // first showing corrects it when the window manager's frame is known by then.
@@ -105,27 +144,135 @@ void TForm1::createClientArea()
     setCentralWidget(new GrayTextArea(this));
 }
 
+void TForm1::createStatusLine()
+{
+    // A widget of the bar, not a temporary message: hovering over the menu would clear that.
+    StatusLine = new QLabel(this);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatusLine->setMinimumWidth(1);  // a long line is cut, never widens the window
+    statusBar()->addWidget(StatusLine, 1);
+}
+
+xkt::ProgressReporter& TForm1::Progress()
+{
+    static xkt::NullProgressReporter nobody;
+    return Form3 ? static_cast<xkt::ProgressReporter&>(*Form3) : nobody;
+}
+
 void TForm1::Soubor1Click()
 {
-    xkt::NullProgressReporter nobody;
-    xkt::ProgressReporter& progress = Form3 ? static_cast<xkt::ProgressReporter&>(*Form3) : nobody;
+    xkt::ProgressReporter& progress = Progress();
+    statusHistory_.clear();
     // The progress window is hidden at the end of the command however it ends: after an
     // error a window frozen at the position reached would only look like a run in progress.
     try {
         xkt::ui::ChangeCurrentDirectory(QCoreApplication::applicationDirPath());
-        if (OpenDialog1->Execute(this)) {
-            const QString input = OpenDialog1->FileName();
-            // Relative output names resolve beside the input.
-            xkt::ui::ChangeCurrentDirectory(QFileInfo(input).absolutePath());
-            const xkt::ExtractionSettings settings =
-                Form2 ? Form2->Settings() : xkt::ExtractionSettings::Defaults();
-            xkt::RunAnalysis(QFile::encodeName(input).toStdString(), settings, progress);
+        if (OpenDialog1->Execute(this))
+            AnalyseChosenFile(OpenDialog1->FileName(), progress);
+    } catch (...) {
+        progress.Close();
+        throw;
+    }
+    progress.Close();
+}
+
+void TForm1::AnalyseFiles(const QStringList& files)
+{
+    xkt::ProgressReporter& progress = Progress();
+    statusHistory_.clear();
+    try {
+        for (const QString& file : files) {
+            xkt::ui::ChangeCurrentDirectory(QCoreApplication::applicationDirPath());
+            OpenDialog1->Accept(file);
+            AnalyseChosenFile(OpenDialog1->FileName(), progress);
         }
     } catch (...) {
         progress.Close();
         throw;
     }
     progress.Close();
+}
+
+void TForm1::OpenFiles(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, files] {
+        // Waiting for the window system before a run handles such calls too.
+        if (analysing_) {
+            pendingFiles_ += files;
+            return;
+        }
+        xkt::ui::RunCommand([&] { AnalyseFiles(files); });
+    });
+}
+
+void TForm1::AnalyseChosenFile(const QString& input, xkt::ProgressReporter& progress)
+{
+    const BusyCursor busy;
+    analysing_ = true;
+    FinishPendingRepaints();
+
+    const xkt::ExtractionSettings settings = Form2 ? Form2->Settings() : xkt::ExtractionSettings::Defaults();
+    xkt::SectionTally tally;
+    xkt::ui::ProgressTap tap(progress);
+    xkt::ui::RunOutcome outcome;
+    outcome.inputName = QFileInfo(input).fileName();
+    outcome.settings = &settings;
+    outcome.tally = &tally;
+    outcome.progress = &tap;
+    // Files dropped meanwhile follow once the command is over, also after an error.
+    auto finish = [&] {
+        ShowStatus(xkt::ui::RunStatusText(outcome));
+        analysing_ = false;
+        OpenFiles(std::exchange(pendingFiles_, {}));
+    };
+    try {
+        // Relative output names resolve beside the input.
+        xkt::ui::ChangeCurrentDirectory(QFileInfo(input).absolutePath());
+        xkt::RunAnalysis(QFile::encodeName(input).toStdString(), settings, tap, &tally);
+    } catch (...) {
+        const xkt::ui::ErrorDescription error = xkt::ui::DescribeCurrentException();
+        outcome.failed = true;
+        outcome.failure = error.message;
+        if (error.concernsFile && !error.fileName.isEmpty() && error.fileName != QFileInfo(input).absoluteFilePath())
+            outcome.failure += QStringLiteral(": ") + QFileInfo(error.fileName).fileName();
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TForm1::FinishPendingRepaints()
+{
+    QEventLoop settle;
+    QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
+    settle.exec(QEventLoop::ExcludeUserInputEvents);
+    repaint();
+}
+
+void TForm1::ShowStatus(const QString& text)
+{
+    statusHistory_ << text;
+    StatusLine->setText(text);
+    StatusLine->setToolTip(statusHistory_.join(u'\n'));
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls() && !LocalFiles(event->mimeData()->urls()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QStringList files = LocalFiles(event->mimeData()->urls());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The run waits until the drop is over: the dragging program is told at once.
+    OpenFiles(files);
 }
 
 void TForm1::Nastaven1Click()

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QCoreApplication>
+
 #include "Application.h"
 #include "Program.h"
 
@@ -29,5 +31,6 @@ int main(int argc, char** argv)
         return 1;
     }
     Application app(argc, argv);
-    return xkt::ui::RunProgram();
+    // What is left once Qt has taken its own options: the captures to analyse.
+    return xkt::ui::RunProgram({}, xkt::ui::FilesFromArguments(QCoreApplication::arguments().mid(1)));
 }

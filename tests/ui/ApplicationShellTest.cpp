@@ -2,8 +2,10 @@
 // reported, start-up and shutdown with the settings file.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,7 +33,7 @@ namespace {
 // Throws from its event handler what the test asks for.
 class Thrower : public QObject {
 public:
-    enum class Kind { Standard, EndsInFullStop, InOut, NotAnException };
+    enum class Kind { Standard, EndsInFullStop, InOut, InOutOfAFile, NotAnException };
     explicit Thrower(Kind kind) : kind_(kind) {}
 
     bool event(QEvent* event) override
@@ -42,6 +44,7 @@ public:
         case Kind::Standard: throw std::runtime_error("Something failed");
         case Kind::EndsInFullStop: throw std::runtime_error("Ends here.");
         case Kind::InOut: throw xkt::EInOutError(32);
+        case Kind::InOutOfAFile: throw xkt::EInOutError(5, "/data/REGISTR.TXT", "Permission denied");
         case Kind::NotAnException: throw 42;
         }
         return true;
@@ -114,6 +117,9 @@ private slots:
     void editedSettingsAreSavedOnceWhenTheMainWindowIsClosed();
     void unwritableSettingsAreReportedOnClosingAndAtTheEnd();
     void windowedProgramHasNoStandardOutput();
+    void filesFromTheCommandLine_data();
+    void filesFromTheCommandLine();
+    void filesGivenAtStartAreAnalysedInOrderUntilAnError();
 
 private:
     std::string iniPath_;
@@ -159,10 +165,14 @@ void ApplicationShellTest::reportsWhatEscapesAnEventHandler_data()
 {
     QTest::addColumn<Thrower::Kind>("kind");
     QTest::addColumn<QString>("text");
-    QTest::newRow("message gets a full stop") << Thrower::Kind::Standard << "Something failed.";
-    QTest::newRow("a full stop is added to one already there") << Thrower::Kind::EndsInFullStop << "Ends here..";
-    QTest::newRow("file error") << Thrower::Kind::InOut << "I/O error 32.";
-    QTest::newRow("not an exception class") << Thrower::Kind::NotAnException << "Unknown error.";
+    QTest::addColumn<QString>("informativeText");
+    QTest::newRow("message gets a full stop") << Thrower::Kind::Standard << "Something failed." << "";
+    QTest::newRow("a full stop is added to one already there") << Thrower::Kind::EndsInFullStop << "Ends here.." << "";
+    QTest::newRow("file error of no file") << Thrower::Kind::InOut << "I/O error 32." << "";
+    QTest::newRow("file error names its file and reason")
+        << Thrower::Kind::InOutOfAFile << "File access denied."
+        << QStringLiteral("Soubor: /data/REGISTR.TXT\nPříčina: Permission denied");
+    QTest::newRow("not an exception class") << Thrower::Kind::NotAnException << "Unknown error." << "";
 }
 
 void ApplicationShellTest::reportsWhatEscapesAnEventHandler()
@@ -174,6 +184,7 @@ void ApplicationShellTest::reportsWhatEscapesAnEventHandler()
     QCoreApplication::sendEvent(&receiver, &event);
     QCOMPARE(errors_->boxes().size(), size_t(1));
     QCOMPARE(errors_->boxes().at(0).text, text);
+    QTEST(errors_->boxes().at(0).informativeText, "informativeText");
     QCOMPARE(errors_->boxes().at(0).title, xkt::ui::ApplicationTitle());
 }
 
@@ -194,6 +205,7 @@ void ApplicationShellTest::errorBoxIsCriticalWithOneOkButton()
     errors_.reset();  // the real box this time
     QString title;
     QString text;
+    QString informative;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QList<QAbstractButton*> buttons;
     QMessageBox::StandardButton okRole = QMessageBox::NoButton;
@@ -210,6 +222,7 @@ void ApplicationShellTest::errorBoxIsCriticalWithOneOkButton()
         found = true;
         title = box->windowTitle();
         text = box->text();
+        informative = box->informativeText();
         icon = box->icon();
         buttons = box->buttons();
         okRole = buttons.size() == 1 ? box->standardButton(buttons.first()) : QMessageBox::NoButton;
@@ -218,13 +231,14 @@ void ApplicationShellTest::errorBoxIsCriticalWithOneOkButton()
         else
             box->done(0);
     });
-    Thrower receiver(Thrower::Kind::InOut);
+    Thrower receiver(Thrower::Kind::InOutOfAFile);
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&receiver, &event);
 
     QVERIFY(found);
     QCOMPARE(title, xkt::ui::ApplicationTitle());
-    QCOMPARE(text, QStringLiteral("I/O error 32."));
+    QCOMPARE(text, QStringLiteral("File access denied."));
+    QCOMPARE(informative, QStringLiteral("Soubor: /data/REGISTR.TXT\nPříčina: Permission denied"));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons.size(), 1);
     QCOMPARE(okRole, QMessageBox::Ok);
@@ -352,6 +366,64 @@ void ApplicationShellTest::windowedProgramHasNoStandardOutput()
     QCOMPARE(chooser->requests.size(), size_t(1));
     QCOMPARE(errors_->boxes().size(), size_t(1));
     QCOMPARE(errors_->boxes().at(0).text, QStringLiteral("I/O error 105."));
+    QCOMPARE(errors_->boxes().at(0).informativeText, QStringLiteral("Soubor: (prázdný název souboru)"));
+}
+
+void ApplicationShellTest::filesFromTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("files");
+    const QString here = QDir::currentPath();
+    QTest::newRow("none") << QStringList() << QStringList();
+    QTest::newRow("relative, in order")
+        << QStringList{"b.xkt", "sub/a.vyr"} << QStringList{here + "/b.xkt", here + "/sub/a.vyr"};
+    QTest::newRow("absolute") << QStringList{"/data/Pelkor.xkt"} << QStringList{"/data/Pelkor.xkt"};
+    QTest::newRow("file URL") << QStringList{"file:///data/a%20b.xkt"} << QStringList{"/data/a b.xkt"};
+    QTest::newRow("empty argument skipped") << QStringList{""} << QStringList();
+}
+
+void ApplicationShellTest::filesFromTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QTEST(xkt::ui::FilesFromArguments(arguments), "files");
+}
+
+// "XKTCut A B C" analyses A, then stops at B, which does not exist: C is left alone.
+void ApplicationShellTest::filesGivenAtStartAreAnalysedInOrderUntilAnError()
+{
+    xkt::test::TempDir first, third;
+    const std::string capture = "plain\r\nR01 register dump:  CALL - REGISTER\r\nR02/ end\r\n";
+    xkt::test::WriteWholeFile(first / "a.xkt", capture);
+    xkt::test::WriteWholeFile(third / "c.xkt", capture);
+    const QString missing = QFile::decodeName((first / "missing.xkt").c_str());
+    const QStringList files{QFile::decodeName((first / "a.xkt").c_str()), missing,
+                            QFile::decodeName((third / "c.xkt").c_str())};
+
+    EndIfStillRunning guard;
+    QString status;
+    QTimer poll;  // never blocks: it may fire while a run waits for its window to settle
+    const int code = xkt::ui::RunProgram(
+        [&](TForm1& form1, TForm2&, TForm3&) {
+            QObject::connect(&poll, &QTimer::timeout, &form1, [&] {
+                if (errors_->boxes().empty())
+                    return;
+                poll.stop();
+                status = form1.StatusLine->text();
+                form1.Konec1->trigger();
+            });
+            poll.start(20);
+        },
+        files);
+    QCOMPARE(code, 0);
+    QVERIFY(!guard.fired());
+    QCOMPARE(xkt::test::ReadWholeFile(first / "REGISTR.TXT"),
+             std::string("R01 register dump:  CALL - REGISTER\r\n") + std::string(70, '-') + "\r\n");
+    QVERIFY(!xkt::test::PathExists(third / "REGISTR.TXT"));
+    QCOMPARE(errors_->boxes().size(), size_t(1));
+    QCOMPARE(errors_->boxes().at(0).text, QStringLiteral("File not found."));
+    QVERIFY2(errors_->boxes().at(0).informativeText.startsWith(QStringLiteral("Soubor: ") + missing + u'\n'),
+             qPrintable(errors_->boxes().at(0).informativeText));
+    QVERIFY2(status.startsWith(QStringLiteral("missing.xkt: zastaveno před analýzou")), qPrintable(status));
 }
 
 XKT_SHELL_TEST_MAIN(ApplicationShellTest)

@@ -4,13 +4,20 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QUrl>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
 #include <memory>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -29,12 +36,42 @@ namespace {
 
 const std::string kSeparator = std::string(xkt::SectionSeparator) + "\r\n";
 
+bool Busy()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // The progress window, watched: from the moment it has been shown until it is closed, a
-// zero-delay timer would fire only if the run processed events.
+// zero-delay timer would fire only if the run processed events. It also notes whether the
+// wait cursor showed through the run, and how often the main window's client area had been
+// painted when the counting pass ended.
 class WatchedProgressWindow : public TForm3 {
 public:
     using TForm3::TForm3;
 
+    void SetMaximum(int32_t lineCount) override
+    {
+        TForm3::SetMaximum(lineCount);
+        busyThroughout = busyThroughout && Busy();
+        if (clientPaints)
+            paintsWhenCounted = clientPaints->paints;
+    }
     void Show() override
     {
         TForm3::Show();
@@ -45,6 +82,7 @@ public:
     {
         TForm3::SetPosition(lineNumber);
         firedDuringRun = firedDuringRun || fired;
+        busyThroughout = busyThroughout && Busy();
     }
     void Close() override
     {
@@ -54,7 +92,27 @@ public:
 
     bool fired = false;
     bool firedDuringRun = false;
+    bool busyThroughout = true;
+    const PaintCounter* clientPaints = nullptr;
+    int paintsWhenCounted = -1;
 };
+
+// Offers `urls` to `form` as a drag and drops them; whether the drop was taken.
+bool Drop(QWidget& form, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(form.width() / 2, form.height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    return drop.isAccepted();
+}
+
+QUrl UrlOf(const std::string& path) { return QUrl::fromLocalFile(QFile::decodeName(path.c_str())); }
 
 // Seven lines over the default markers: line 2 starts the register listing, line 4 stops
 // it; line 5 starts the NV RAM dump and line 7 stops it; no NV RAM text listing.
@@ -106,6 +164,15 @@ private slots:
 
     void settingsDialogBlocksTheMainWindow();
     void konecClosesTheWindow();
+
+    void statusLineTellsWhatEachOutputGot();
+    void statusLineSaysWhenNothingWasFound();
+    void readOnlyOutputIsNamedInTheErrorBoxAndTheStatusLine();
+    void busyCursorFromTheChoiceToTheEndOfTheRun();
+    void windowIsRepaintedBeforeTheCount();
+    void droppedFileIsAnalysedAsTheBatchCommandDoes();
+    void droppedFilesRunInOrderAndBecomeTheDialogsProposal();
+    void onlyLocalFilesAreTakenFromADrop();
 
 private:
     std::string WriteCapture(const std::string& name = "Pelkor.xkt");
@@ -455,6 +522,175 @@ void MainWindowTest::konecClosesTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&form1()));
     form1().Konec1->trigger();
     QVERIFY(!form1().isVisible());
+    QVERIFY(errors_->boxes().empty());
+}
+
+void MainWindowTest::statusLineTellsWhatEachOutputGot()
+{
+    QVERIFY(form1().StatusLine);
+    QCOMPARE(form1().StatusLine->parentWidget(), form1().statusBar());
+    QVERIFY(form1().StatusLine->text().isEmpty());
+    Answer(WriteCapture());
+    form1().Soubor1->trigger();
+    QVERIFY(errors_->boxes().empty());
+    QCOMPARE(form1().StatusLine->text(),
+             QStringLiteral("Pelkor.xkt: REGISTR.TXT: 1 úsek, 3 řádky; UE_RAM.NVR: 1 úsek, 4 řádky; "
+                            "UE_RAM.TXT: nic nenalezeno."));
+    // A cancelled choice leaves the last run's line.
+    chooser_->answer.reset();
+    form1().Soubor1->trigger();
+    QVERIFY(form1().StatusLine->text().startsWith(QStringLiteral("Pelkor.xkt: REGISTR.TXT")));
+}
+
+void MainWindowTest::statusLineSaysWhenNothingWasFound()
+{
+    const std::string input = *dir_ / "other.xkt";
+    xkt::test::WriteWholeFile(input, Lines({1, 3, 6}));
+    Answer(input);
+    form1().Soubor1->trigger();
+    QVERIFY(errors_->boxes().empty());
+    QCOMPARE(form1().StatusLine->text(),
+             QStringLiteral("other.xkt: nenalezen žádný úsek (3 řádky prohledáno). Zkontrolujte značky v Nastavení."));
+}
+
+void MainWindowTest::readOnlyOutputIsNamedInTheErrorBoxAndTheStatusLine()
+{
+    Answer(WriteCapture());
+    const std::string registers = *dir_ / "REGISTR.TXT";
+    xkt::test::WriteWholeFile(registers, "");
+    QVERIFY(::chmod(registers.c_str(), 0444) == 0);
+
+    form1().Soubor1->trigger();
+
+    QCOMPARE(errors_->boxes().size(), size_t(1));
+    QCOMPARE(errors_->boxes().at(0).text, QStringLiteral("File access denied."));
+    const QString folder = QDir(QFile::decodeName(dir_->path().c_str())).canonicalPath();
+    QCOMPARE(errors_->boxes().at(0).informativeText,
+             QStringLiteral("Soubor: ") + folder + QStringLiteral("/REGISTR.TXT\nPříčina: ") +
+                 QString::fromLocal8Bit(std::strerror(EACCES)));
+    QCOMPARE(form1().StatusLine->text(),
+             QStringLiteral("Pelkor.xkt: zastaveno na řádku 2 z 7 – File access denied: REGISTR.TXT."));
+    QVERIFY(!Busy());
+}
+
+void MainWindowTest::busyCursorFromTheChoiceToTheEndOfTheRun()
+{
+    struct ChooserSeesCursor final : xkt::ui::FileChooser {
+        std::optional<xkt::ui::OpenFileChoice> answer;
+        bool busyWhileChoosing = true;
+        std::optional<xkt::ui::OpenFileChoice> Choose(QWidget*, const xkt::ui::OpenFileRequest&) override
+        {
+            busyWhileChoosing = Busy();
+            return answer;
+        }
+    };
+    auto chooser = std::make_unique<ChooserSeesCursor>();
+    ChooserSeesCursor& seen = *chooser;
+    seen.answer = xkt::ui::OpenFileChoice{QFile::decodeName(WriteCapture().c_str()), QStringLiteral("Pelkor.xkt (*.xkt)")};
+    form1().OpenDialog1->SetChooser(std::move(chooser));
+    WatchedProgressWindow progress(&form1());
+    form1().SetForms(form2_.get(), &progress);
+
+    form1().Soubor1->trigger();
+
+    QVERIFY(errors_->boxes().empty());
+    QVERIFY(!seen.busyWhileChoosing);
+    QVERIFY(progress.busyThroughout);
+    QCOMPARE(progress.DSProgress1->Position(), 7);
+    QVERIFY(!Busy());
+    form1().SetForms(form2_.get(), form3_.get());
+}
+
+// The closed dialog leaves a paint pending on the window; it is done before the count.
+void MainWindowTest::windowIsRepaintedBeforeTheCount()
+{
+    form1().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1()));
+    QCoreApplication::processEvents();
+    PaintCounter paints(form1().centralWidget());
+    struct ChooserLeavesDamage final : xkt::ui::FileChooser {
+        QWidget* damaged = nullptr;
+        std::optional<xkt::ui::OpenFileChoice> answer;
+        std::optional<xkt::ui::OpenFileChoice> Choose(QWidget*, const xkt::ui::OpenFileRequest&) override
+        {
+            damaged->update();
+            return answer;
+        }
+    };
+    auto chooser = std::make_unique<ChooserLeavesDamage>();
+    chooser->damaged = form1().centralWidget();
+    chooser->answer = xkt::ui::OpenFileChoice{QFile::decodeName(WriteCapture().c_str()), QStringLiteral("Pelkor.xkt (*.xkt)")};
+    form1().OpenDialog1->SetChooser(std::move(chooser));
+    WatchedProgressWindow progress(&form1());
+    progress.clientPaints = &paints;
+    form1().SetForms(form2_.get(), &progress);
+
+    form1().Soubor1->trigger();
+
+    QVERIFY(errors_->boxes().empty());
+    QVERIFY2(progress.paintsWhenCounted > 0, "the window was not repainted before the count");
+    QVERIFY2(!progress.firedDuringRun, "events were processed during the run");
+    form1().SetForms(form2_.get(), form3_.get());
+}
+
+// A dropped capture gives the same bytes as xktcut-batch gives for a copy of it.
+void MainWindowTest::droppedFileIsAnalysedAsTheBatchCommandDoes()
+{
+    const std::string sample = xkt::test::ReadWholeFile(XKT_SAMPLE_CAPTURE);
+    QVERIFY(!sample.empty());
+    xkt::test::TempDir batchDir;
+    xkt::test::WriteWholeFile(*dir_ / "Pelkor.xkt", sample);
+    xkt::test::WriteWholeFile(batchDir / "Pelkor.xkt", sample);
+
+    QProcess batch;
+    batch.setWorkingDirectory(QFile::decodeName(batchDir.path().c_str()));
+    batch.start(QStringLiteral(XKT_BATCH_COMMAND), {QStringLiteral("--defaults"), QStringLiteral("Pelkor.xkt")});
+    QVERIFY(batch.waitForFinished(30000));
+    QCOMPARE(batch.exitCode(), 0);
+
+    QVERIFY(Drop(form1(), {UrlOf(*dir_ / "Pelkor.xkt")}));
+    QTRY_VERIFY(!form1().StatusLine->text().isEmpty());
+    QVERIFY(errors_->boxes().empty());
+    QVERIFY(chooser_->requests.empty());  // no dialog
+    int outputs = 0;
+    for (const char* name : {"REGISTR.TXT", "UE_RAM.NVR", "UE_RAM.TXT"}) {
+        QCOMPARE(xkt::test::PathExists(*dir_ / name), xkt::test::PathExists(batchDir / name));
+        if (!xkt::test::PathExists(batchDir / name))
+            continue;
+        ++outputs;
+        QCOMPARE(xkt::test::ReadWholeFile(*dir_ / name), xkt::test::ReadWholeFile(batchDir / name));
+    }
+    QVERIFY(outputs >= 2);
+    QVERIFY(!form3_->isVisible());
+    QCOMPARE(QDir::currentPath(), QDir(QFile::decodeName(dir_->path().c_str())).canonicalPath());
+}
+
+void MainWindowTest::droppedFilesRunInOrderAndBecomeTheDialogsProposal()
+{
+    xkt::test::TempDir second;
+    const std::string first = WriteCapture("first.xkt");
+    xkt::test::WriteWholeFile(second / "second.xkt", Lines({5, 6, 7}));
+
+    QVERIFY(Drop(form1(), {UrlOf(first), UrlOf(second / "second.xkt")}));
+    QTRY_VERIFY(form1().StatusLine->text().startsWith(QStringLiteral("second.xkt: ")));
+    QVERIFY(errors_->boxes().empty());
+    QCOMPARE(xkt::test::ReadWholeFile(*dir_ / "UE_RAM.NVR"), Lines({5, 6, 7}) + kSeparator);
+    QCOMPARE(xkt::test::ReadWholeFile(second / "UE_RAM.NVR"), Lines({5, 6, 7}) + kSeparator);
+    QVERIFY(!xkt::test::PathExists(second / "REGISTR.TXT"));
+    // Both lines stay at hand in the tooltip.
+    QVERIFY(form1().StatusLine->toolTip().startsWith(QStringLiteral("first.xkt: ")));
+    // The dialog proposes the last file dropped, as after choosing it.
+    form1().Soubor1->trigger();
+    QCOMPARE(chooser_->requests.size(), size_t(1));
+    QCOMPARE(chooser_->requests.at(0).fileName, QFile::decodeName((second / "second.xkt").c_str()));
+}
+
+void MainWindowTest::onlyLocalFilesAreTakenFromADrop()
+{
+    QVERIFY(!Drop(form1(), {QUrl(QStringLiteral("https://example.org/Pelkor.xkt"))}));
+    QVERIFY(!Drop(form1(), {}));
+    QCoreApplication::processEvents();
+    QVERIFY(form1().StatusLine->text().isEmpty());
     QVERIFY(errors_->boxes().empty());
 }
 

@@ -37,7 +37,7 @@ int g_beeps = 0;
 void CountBeep() { ++g_beeps; }
 
 std::vector<std::pair<QString, QString>> g_errorBoxes;  // title, text
-void RecordErrorBox(const QString& title, const QString& text) { g_errorBoxes.emplace_back(title, text); }
+void RecordErrorBox(const QString& title, const QString& text, const QString&) { g_errorBoxes.emplace_back(title, text); }
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 

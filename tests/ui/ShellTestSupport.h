@@ -22,6 +22,7 @@ public:
     struct Box {
         QString title;
         QString text;
+        QString informativeText;
     };
 
     ErrorBoxRecorder() { previous_ = xkt::ui::SetErrorBoxHook(&Record); boxes().clear(); }
@@ -36,7 +37,10 @@ public:
     }
 
 private:
-    static void Record(const QString& title, const QString& text) { boxes().push_back({title, text}); }
+    static void Record(const QString& title, const QString& text, const QString& informativeText)
+    {
+        boxes().push_back({title, text, informativeText});
+    }
 
     xkt::ui::ErrorBoxHook previous_ = nullptr;
 };
