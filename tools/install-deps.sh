@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-dejavu-core
+  fonts-dejavu-core qt6-translations-l10n
   clang libclang-rt-14-dev llvm  # the fuzz targets: libFuzzer's runtime, llvm-symbolizer
 )
 [ "${XKT_WITH_XVFB:-0}" = 1 ] && packages+=(xvfb xauth x11-utils imagemagick)

@@ -8,12 +8,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 #include <functional>
 
 #include "FileChooser.h"
 #include "ShellTestSupport.h"
 #include "TempDir.h"
+#include "Translations.h"
 
 namespace {
 
@@ -63,6 +65,9 @@ private slots:
     void choosesATypedExistingFile_data();
     void choosesATypedExistingFile();
     void refusesAMissingFile();
+    void opensInTheLastChosenFolderAcrossStarts();
+    void opensInTheHomeFolderWhenNoneIsRemembered();
+    void speaksTheLanguageOfTheLocale();
 };
 
 void FileChooserTest::proposesPelkorXktFirst()
@@ -177,6 +182,69 @@ void FileChooserTest::refusesAMissingFile()
     });
     QVERIFY(!xkt::ui::QtFileChooser().Choose(nullptr, request));
     QVERIFY(stayedOpen);
+}
+
+void FileChooserTest::opensInTheLastChosenFolderAcrossStarts()
+{
+    xkt::test::TempDir dir;
+    const QString folder = QFile::decodeName(dir.path().c_str());
+    auto log = std::make_shared<xkt::test::FakeChooser::Log>();
+    {
+        xkt::ui::TOpenDialog dialog;
+        dialog.SetChooser(std::make_unique<xkt::test::FakeChooser>(log));
+        log->answer = xkt::ui::OpenFileChoice{folder + QStringLiteral("/capture.xkt"), kFilters.at(0)};
+        QVERIFY(dialog.Execute(nullptr));
+        QCOMPARE(xkt::ui::RememberedFolder(), folder);
+    }
+    // The next start proposes "Pelkor.xkt" in that folder, and Qt's dialog opens there.
+    const xkt::ui::OpenFileRequest request = FirstRequest();
+    QCOMPARE(request.fileName, QStringLiteral("Pelkor.xkt"));
+    QCOMPARE(request.folder, folder);
+    QFileDialog shown;
+    xkt::ui::ConfigureFileDialog(shown, request);
+    QCOMPARE(shown.directory().absolutePath(), folder);
+
+    // Kept in a file of its own in the configuration folder, not in XKTCut.ini.
+    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    QVERIFY(QFile::exists(config + QStringLiteral("/XKTCut/FileDialog.conf")));
+    QVERIFY(!QFile::exists(config + QStringLiteral("/XKTCut.ini")));
+
+    // A file taken without the dialog counts as chosen.
+    xkt::test::TempDir other;
+    xkt::ui::TOpenDialog dialog;
+    dialog.Accept(QFile::decodeName((other / "dropped.vyr").c_str()));
+    QCOMPARE(dialog.FileName(), QFile::decodeName((other / "dropped.vyr").c_str()));
+    QCOMPARE(dialog.Request().folder, QFile::decodeName(other.path().c_str()));
+    QCOMPARE(xkt::ui::RememberedFolder(), QFile::decodeName(other.path().c_str()));
+}
+
+void FileChooserTest::opensInTheHomeFolderWhenNoneIsRemembered()
+{
+    xkt::ui::RememberFolder(QString());
+    QCOMPARE(FirstRequest().folder, QDir::homePath());
+    // A remembered folder that is gone counts as none.
+    {
+        xkt::test::TempDir gone;
+        xkt::ui::RememberFolder(QFile::decodeName(gone.path().c_str()));
+    }
+    QCOMPARE(FirstRequest().folder, QDir::homePath());
+    QVERIFY(FirstRequest().folder != QCoreApplication::applicationDirPath());
+}
+
+void FileChooserTest::speaksTheLanguageOfTheLocale()
+{
+    std::unique_ptr<QTranslator> czech = xkt::ui::LoadQtTranslations(QLocale(QLocale::Czech, QLocale::Czechia));
+    QVERIFY2(czech, "Qt's Czech translations are missing (Debian: qt6-translations-l10n)");
+    QVERIFY(QCoreApplication::installTranslator(czech.get()));
+    const QString lookIn = QFileDialog::tr("Look in:");
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    QCoreApplication::removeTranslator(czech.get());
+    QVERIFY2(lookIn != QStringLiteral("Look in:"), qPrintable(lookIn));
+    QVERIFY2(cancel != QStringLiteral("Cancel"), qPrintable(cancel));
+    QCOMPARE(QFileDialog::tr("Look in:"), QStringLiteral("Look in:"));
+
+    // None for a language Qt has no translations for.
+    QVERIFY(!xkt::ui::LoadQtTranslations(QLocale(QLocale::Welsh, QLocale::UnitedKingdom)));
 }
 
 XKT_SHELL_TEST_MAIN(FileChooserTest)

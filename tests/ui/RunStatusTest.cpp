@@ -1,0 +1,129 @@
+// The main window's status line after a run: counts in Czech, misses, an open end, and
+// where a failed run stopped.
+#include <QtTest>
+
+#include "ExtractionSettings.h"
+#include "ProgressReporter.h"
+#include "RunStatus.h"
+#include "SectionTally.h"
+
+namespace {
+
+// A run that counted `lines` lines and read `read` of them.
+struct Run {
+    xkt::NullProgressReporter nobody;
+    xkt::ui::ProgressTap tap{nobody};
+    xkt::SectionTally tally;
+    xkt::ExtractionSettings settings = xkt::ExtractionSettings::Defaults();
+
+    Run(int32_t lines, int32_t read)
+    {
+        if (lines < 0)
+            return;
+        tap.SetMaximum(lines);
+        for (int32_t n = 1; n <= read; ++n)
+            tap.SetPosition(n);
+    }
+    // `sections` sections of `lines` lines each (separator included).
+    void Append(xkt::Channel channel, int sections, int lines, const char* file)
+    {
+        for (int s = 0; s < sections; ++s) {
+            tally.SectionStarted(channel, file);
+            for (int l = 1; l < lines; ++l)
+                tally.LineCopied(channel);
+            tally.SectionCompleted(channel);
+        }
+    }
+    QString Text(bool failed = false, const QString& failure = QString())
+    {
+        xkt::ui::RunOutcome outcome;
+        outcome.inputName = QStringLiteral("in.xkt");
+        outcome.settings = &settings;
+        outcome.tally = &tally;
+        outcome.progress = &tap;
+        outcome.failed = failed;
+        outcome.failure = failure;
+        return xkt::ui::RunStatusText(outcome);
+    }
+};
+
+}  // namespace
+
+class RunStatusTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void countsTakeTheirCzechForms_data();
+    void countsTakeTheirCzechForms();
+    void namesOutputsThatGotNothing();
+    void tellsOfASectionLeftOpen();
+    void nothingFoundPointsToTheSettings();
+    void failureSaysWhereTheRunStopped();
+};
+
+void RunStatusTest::countsTakeTheirCzechForms_data()
+{
+    QTest::addColumn<int>("sections");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("one") << 1 << 1 << QStringLiteral("1 úsek, 1 řádek");
+    QTest::newRow("two to four") << 2 << 4 << QStringLiteral("2 úseky, 8 řádků");
+    QTest::newRow("four") << 4 << 1 << QStringLiteral("4 úseky, 4 řádky");
+    QTest::newRow("five on") << 5 << 1 << QStringLiteral("5 úseků, 5 řádků");
+    QTest::newRow("twenty-two") << 22 << 1 << QStringLiteral("22 úseků, 22 řádků");
+}
+
+void RunStatusTest::countsTakeTheirCzechForms()
+{
+    QFETCH(int, sections);
+    QFETCH(int, lines);
+    QFETCH(QString, shown);
+    Run run(100, 100);
+    run.Append(xkt::Channel::RegisterListing, sections, lines, "REGISTR.TXT");
+    QVERIFY2(run.Text().startsWith(QStringLiteral("in.xkt: REGISTR.TXT: ") + shown + u';'), qPrintable(run.Text()));
+}
+
+void RunStatusTest::namesOutputsThatGotNothing()
+{
+    Run run(9, 9);
+    run.settings.nvRamTextListing.outputFileName = "V\xDDPIS.TXT";  // Windows-1250 "VÝPIS.TXT"
+    run.Append(xkt::Channel::NvRamDump, 1, 3, "dump/UE_RAM.NVR");
+    QCOMPARE(run.Text(), QStringLiteral("in.xkt: REGISTR.TXT: nic nenalezeno; dump/UE_RAM.NVR: 1 úsek, 3 řádky; "
+                                        "VÝPIS.TXT: nic nenalezeno."));
+}
+
+void RunStatusTest::tellsOfASectionLeftOpen()
+{
+    Run run(5, 5);
+    run.tally.SectionStarted(xkt::Channel::NvRamTextListing, "UE_RAM.TXT");
+    run.tally.LineCopied(xkt::Channel::NvRamTextListing);
+    run.tally.SectionLeftOpen(xkt::Channel::NvRamTextListing);
+    QVERIFY2(run.Text().endsWith(QStringLiteral("UE_RAM.TXT: 1 úsek, 1 řádek (poslední neukončen).")),
+             qPrintable(run.Text()));
+}
+
+void RunStatusTest::nothingFoundPointsToTheSettings()
+{
+    Run run(0, 0);
+    QCOMPARE(run.Text(),
+             QStringLiteral("in.xkt: nenalezen žádný úsek (0 řádků prohledáno). Zkontrolujte značky v Nastavení."));
+}
+
+void RunStatusTest::failureSaysWhereTheRunStopped()
+{
+    const QString failure = QStringLiteral("File access denied: UE_RAM.NVR");
+    Run counting(-1, 0);
+    QCOMPARE(counting.Text(true, QStringLiteral("File not found")),
+             QStringLiteral("in.xkt: zastaveno před analýzou, nic nezapsáno – File not found."));
+    Run opening(7, 0);
+    QCOMPARE(opening.Text(true, QStringLiteral("Too many open files")),
+             QStringLiteral("in.xkt: zastaveno před prvním řádkem – Too many open files."));
+    Run midway(7, 5);
+    midway.Append(xkt::Channel::RegisterListing, 1, 3, "REGISTR.TXT");
+    QCOMPARE(midway.Text(true, failure),
+             QStringLiteral("in.xkt: zastaveno na řádku 5 z 7 – File access denied: UE_RAM.NVR. "
+                            "Dosud zapsáno: REGISTR.TXT: 1 úsek, 3 řádky."));
+}
+
+QTEST_GUILESS_MAIN(RunStatusTest)
+#include "RunStatusTest.moc"
