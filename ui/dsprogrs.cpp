@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QRegion>
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "ProgressShare.h"
 
@@ -38,6 +41,59 @@ void FillBlock(QPainter& painter, int x0, int x1, int y0, int y1, const QColor& 
 {
     if (x1 >= x0 && y1 >= y0)
         painter.fillRect(QRect(QPoint(x0, y0), QPoint(x1, y1)), color);
+}
+
+// The relative luminance of an sRGB colour (WCAG 2): 0 for black, 1 for white.
+double Luminance(QRgb rgb)
+{
+    auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
+}
+
+}  // namespace
+
+double ContrastRatio(QRgb a, QRgb b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QRgb LegibleTextColor(QRgb text, QRgb under)
+{
+    if (ContrastRatio(text, under) >= kMinimumTextContrast)
+        return text;
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    return ContrastRatio(black, under) >= ContrastRatio(white, under) ? black : white;
+}
+
+namespace {
+
+// Where each text colour goes over `picture` (whose pixels are `ratio` to a logical one):
+// every logical pixel gets LegibleTextColor of the font's colour against what lies there.
+std::map<QRgb, QRegion> TextColorRegions(const QImage& picture, qreal ratio, QRgb text, QSize size)
+{
+    std::map<QRgb, QRegion> regions;
+    for (int y = 0; y < size.height(); ++y) {
+        const int py = std::min(picture.height() - 1, int(y * ratio));
+        int runStart = 0;
+        QRgb runColor = 0;
+        for (int x = 0; x <= size.width(); ++x) {
+            QRgb color = 0;
+            if (x < size.width()) {
+                const int px = std::min(picture.width() - 1, int(x * ratio));
+                color = LegibleTextColor(text, picture.pixel(px, py));
+            }
+            if (x == size.width() || (x > runStart && color != runColor)) {
+                regions[runColor] += QRect(runStart, y, x - runStart, 1);
+                runStart = x;
+            }
+            runColor = color;
+        }
+    }
+    return regions;
 }
 
 }  // namespace
@@ -148,10 +204,25 @@ QImage TDSProgress::RenderBitmap() const
              xkt::ResolveColor(xkt::clBtnHighlight, colors));
     DrawPath(painter, QPoint(1, h - 2), QPoint(w - 2, h - 2), QPoint(w - 2, 1), xkt::ResolveColor(xkt::clBtnFace, colors));
 
-    // The first character cell's top-left corner sits at (3, 1); the background stays as drawn.
-    painter.setPen(colors.color(QPalette::Active, QPalette::WindowText));
+    // The first character cell's top-left corner sits at (3, 1); the background stays as
+    // drawn. The text is in the font's colour wherever that stands out from what lies under
+    // it (the bar, as a rule); elsewhere, over a light unfilled part for white text, it is
+    // black or white, whichever stands out more.
+    const QColor textColor = colors.color(QPalette::Active, QPalette::WindowText);
+    const QPoint origin(3, 1 + painter.fontMetrics().ascent());
+    const QString text = DisplayText();
     painter.setBackgroundMode(Qt::TransparentMode);
-    painter.drawText(QPoint(3, 1 + painter.fontMetrics().ascent()), DisplayText());
+    const std::map<QRgb, QRegion> regions = TextColorRegions(image, ratio, textColor.rgb(), QSize(w, h));
+    for (const auto& [rgb, region] : regions) {
+        QColor pen = textColor;
+        if (rgb != textColor.rgb()) {
+            pen = QColor::fromRgb(rgb);
+            pen.setAlpha(textColor.alpha());
+        }
+        painter.setClipRegion(region);
+        painter.setPen(pen);
+        painter.drawText(origin, text);
+    }
     painter.end();
     return image;
 }

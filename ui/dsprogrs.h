@@ -1,6 +1,7 @@
 // TDSProgress: a sunken progress bar that draws itself, caption and percentage included.
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -10,11 +11,23 @@
 
 class QImage;
 
+// The contrast that text must have against what lies under it (WCAG 2, normal text).
+inline constexpr double kMinimumTextContrast = 4.5;
+
+// The WCAG 2 contrast ratio of two opaque colours, from 1 (equal) to 21 (black and white).
+double ContrastRatio(QRgb a, QRgb b);
+
+// `text` where it has kMinimumTextContrast against `under`, else black or white, whichever
+// contrasts more (never less than 4.58).
+QRgb LegibleTextColor(QRgb text, QRgb under);
+
 // Keeps a maximum and a position and derives from them the whole percentage and the bar
 // width in pixels. A new position that changes either is drawn at once (synchronously), so
 // the bar advances while a long job holds the user-interface thread and no events are
 // processed. The unfilled area takes the palette's window colour and the text the control's
-// font and window-text colour; unless set on the control, both follow the parent.
+// font and window-text colour; unless set on the control, both follow the parent. Where the
+// text colour would not stand out from what lies under a glyph, that part of the glyph is
+// drawn in black or white instead.
 class TDSProgress : public QWidget {
     Q_OBJECT
 

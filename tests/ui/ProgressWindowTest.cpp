@@ -22,7 +22,28 @@ private slots:
     void centresAtFirstShowingOnly();
     void closeHidesAndIgnoresHidden();
     void emptyInputShowsAndCloses();
+    void percentageIsLegibleOverWhatLiesUnderIt_data();
+    void percentageIsLegibleOverWhatLiesUnderIt();
+    void legibleTextColourRule();
 };
+
+namespace {
+
+// A dark colour scheme, as desktops offer it.
+QPalette DarkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Light, QColor(0x5A, 0x5A, 0x5A));
+    dark.setColor(QPalette::Dark, QColor(0x1E, 0x1E, 0x1E));
+    return dark;
+}
+
+}  // namespace
 
 void ProgressWindowTest::isAFixedStayOnTopDialog()
 {
@@ -170,6 +191,90 @@ void ProgressWindowTest::emptyInputShowsAndCloses()
     QCOMPARE(form.DSProgress1->BarWidth(), 0);
     form.Close();
     QVERIFY(!form.isVisible());
+}
+
+void ProgressWindowTest::percentageIsLegibleOverWhatLiesUnderIt_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("partlyOverBackground");  // else all of it lies over the bar
+    for (const bool dark : {false, true}) {
+        for (const int position : {0, 20, 50, 57, 100}) {
+            const QString name = QStringLiteral("%1 palette, %2%").arg(dark ? "dark" : "default").arg(position);
+            QTest::newRow(qPrintable(name)) << dark << position << (position <= 50);
+        }
+    }
+}
+
+// Every pixel of every glyph contrasts at least 4.5:1 with the pixel under it; over the bar
+// the text keeps its own colour, white.
+void ProgressWindowTest::percentageIsLegibleOverWhatLiesUnderIt()
+{
+    QFETCH(bool, dark);
+    QFETCH(int, position);
+    TForm3 form;
+    if (dark) {
+        QPalette palette = DarkPalette();
+        palette.setColor(QPalette::Window, xkt::ResolveColor(xkt::clBtnFace, palette));
+        form.setPalette(palette);
+    }
+    TDSProgress& bar = *form.DSProgress1;
+    QFont font = bar.font();
+    font.setStyleStrategy(QFont::NoAntialias);  // every glyph pixel in the text's colour
+    bar.setFont(font);
+    bar.setMax(100);
+    bar.setPosition(position);
+    const QImage shown = bar.RenderBitmap();
+    QPalette invisible = bar.palette();
+    const QColor white = invisible.color(QPalette::WindowText);
+    QCOMPARE(white, QColor(Qt::white));
+    invisible.setColor(QPalette::WindowText, Qt::transparent);
+    bar.setPalette(invisible);
+    const QImage under = bar.RenderBitmap();
+
+    int glyphPixels = 0, overBar = 0, overBackground = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb text = shown.pixel(x, y), below = under.pixel(x, y);
+            if (text == below)
+                continue;
+            ++glyphPixels;
+            const double contrast = ContrastRatio(text, below);
+            QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1:1 at (%2, %3)").arg(contrast).arg(x).arg(y)));
+            if (below == xkt::ResolveColor(xkt::clBlue, bar.palette()).rgb()) {
+                ++overBar;
+                QCOMPARE(QColor(text), white);
+            } else if (below == bar.Color().rgb()) {
+                ++overBackground;
+            }
+        }
+    }
+    QVERIFY(glyphPixels > 100);
+    QCOMPARE(overBar > 0, position > 0);
+    QTEST(overBackground > 0, "partlyOverBackground");
+}
+
+void ProgressWindowTest::legibleTextColourRule()
+{
+    struct Case {
+        QRgb text, under, expected;
+    };
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+    const Case cases[] = {
+        {white, qRgb(0, 0, 255), white},        // white on blue: 8.6:1, kept
+        {white, qRgb(0xEF, 0xEF, 0xEF), black},  // white on a light face: black instead
+        {white, qRgb(0x35, 0x35, 0x35), white},  // on a dark face: kept
+        {white, qRgb(0x80, 0x80, 0x80), black},  // mid grey: 3.9:1 white, 5.3:1 black
+        {qRgb(0xFF, 0, 0xFF), qRgb(0x20, 0x40, 0x60), white},
+        {black, qRgb(0x20, 0x20, 0x20), white},
+    };
+    for (const Case& c : cases) {
+        const QRgb got = LegibleTextColor(c.text, c.under);
+        QCOMPARE(QColor(got), QColor(c.expected));
+        QVERIFY(ContrastRatio(got, c.under) >= 4.5);
+    }
+    QCOMPARE(ContrastRatio(white, black), 21.0);
+    QCOMPARE(ContrastRatio(white, white), 1.0);
 }
 
 QTEST_MAIN(ProgressWindowTest)
