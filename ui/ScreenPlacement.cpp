@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <QEvent>
 #include <algorithm>
 
 namespace xkt::ui {
@@ -31,6 +32,49 @@ QPoint CentredTopLeft(const QRect& screen, QSize outer)
     const int left = std::max(0, (screen.width() - outer.width()) / 2);
     const int top = std::max(0, (screen.height() - outer.height()) / 2);
     return screen.topLeft() + QPoint(left, top);
+}
+
+}  // namespace xkt::ui
+
+namespace xkt::ui {
+
+namespace {
+
+// Watches a window's exposure until its frame is known.
+class FrameWatch : public QObject {
+public:
+    FrameWatch(QWindow* handle, std::function<void(QMargins)> framed)
+        : QObject(handle), framed_(std::move(framed))
+    {
+        handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            auto* handle = static_cast<QWindow*>(watched);
+            const QMargins frame = handle->frameMargins();
+            if (handle->isExposed() && !frame.isNull()) {
+                handle->removeEventFilter(this);
+                deleteLater();
+                framed_(frame);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QMargins)> framed_;
+};
+
+}  // namespace
+
+void WhenFramed(QWidget* window, std::function<void(QMargins)> framed)
+{
+    (void)window->winId();  // the native window, created if need be
+    if (QWindow* handle = window->windowHandle())
+        new FrameWatch(handle, std::move(framed));
 }
 
 }  // namespace xkt::ui

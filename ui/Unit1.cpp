@@ -150,7 +150,12 @@ void TForm1::createStatusLine()
     StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    StatusLine->setMinimumWidth(1);  // a long line is cut, never widens the window
+    // Two lines, so that a report on three outputs fits the window's width; a longer one
+    // is cut, and its tooltip holds it whole.
+    StatusLine->setWordWrap(true);
+    StatusLine->setMinimumWidth(1);
+    StatusLine->setFixedHeight(2 * StatusLine->fontMetrics().lineSpacing() + 2);
+    StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     statusBar()->addWidget(StatusLine, 1);
 }
 
@@ -296,7 +301,8 @@ void TForm1::showEvent(QShowEvent* event)
 }
 
 // At its first showing the window is centred on the screen with its outer size, whatever
-// place it had before.
+// place it had before. Its frame is guessed until the window manager has framed it; then
+// size and place are set again with the real frame.
 void TForm1::CentreOnScreen()
 {
     QMargins frame = xkt::ui::kTypicalFrameMargins;
@@ -304,8 +310,13 @@ void TForm1::CentreOnScreen()
         if (!handle->frameMargins().isNull())
             frame = handle->frameMargins();
     }
-    if (!isMaximized() && !isFullScreen())
-        resize(xkt::ui::ClientSizeFor(xkt::ui::kMainWindowOuterSize, frame));
-    if (const QScreen* target = screen())
-        move(xkt::ui::CentredTopLeft(target->geometry(), size().grownBy(frame)));
+    auto place = [this](QMargins margins) {
+        if (isMaximized() || isFullScreen())
+            return;
+        resize(xkt::ui::ClientSizeFor(xkt::ui::kMainWindowOuterSize, margins));
+        if (const QScreen* target = screen())
+            move(xkt::ui::CentredTopLeft(target->geometry(), xkt::ui::kMainWindowOuterSize));
+    };
+    place(frame);
+    xkt::ui::WhenFramed(this, place);
 }

@@ -627,7 +627,12 @@ void TForm2::saveOnClosing() {
 void TForm2::centreOnScreen() {
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    move(xkt::ui::CentredTopLeft(screen->geometry(), size().grownBy(xkt::ui::ExpectedFrameMargins(this))));
+    // With the frame expected, and again with the window manager's once that is known.
+    auto centre = [this, screen](QMargins frame) {
+        move(xkt::ui::CentredTopLeft(screen->geometry(), size().grownBy(frame)));
+    };
+    centre(xkt::ui::ExpectedFrameMargins(this));
+    xkt::ui::WhenFramed(this, centre);
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {

@@ -83,14 +83,17 @@ void TForm3::Close()
         hide();
 }
 
+// Centred by the outer size with the frame expected for it, and again with the window
+// manager's own frame once that is known.
 void TForm3::CentreOnScreen()
 {
-    const QScreen* target = screen();
-    if (!target)
-        return;
-    const QRect area = target->geometry();
     create();  // some platforms know the frame once the native window exists
-    move(xkt::ui::CentredTopLeft(area, size().grownBy(xkt::ui::ExpectedFrameMargins(this))));
+    auto centre = [this](QMargins frame) {
+        if (const QScreen* target = screen())
+            move(xkt::ui::CentredTopLeft(target->geometry(), size().grownBy(frame)));
+    };
+    centre(xkt::ui::ExpectedFrameMargins(this));
+    xkt::ui::WhenFramed(this, centre);
 }
 
 // Until the window is exposed, repaint() draws nothing, and under a window manager exposure
