@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, testing and running XKT Filtr need,
+# Installs the Debian 12 packages that building, testing and running XKT Filtr need (Xvfb
+# and openbox for the test of window placement under a window manager),
 # when any of them is missing. Runs apt-get as root, or through sudo.
 set -euo pipefail
 
@@ -9,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-dejavu-core qt6-translations-l10n
   clang libclang-rt-14-dev llvm  # the fuzz targets: libFuzzer's runtime, llvm-symbolizer
+  xvfb openbox x11-utils
 )
 [ "${XKT_WITH_XVFB:-0}" = 1 ] && packages+=(xvfb xauth x11-utils imagemagick)
 # Building the Debian package (tools/build-deb.sh) and checking it installed (tools/test-package.sh).
