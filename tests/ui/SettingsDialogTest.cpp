@@ -104,18 +104,22 @@ private slots:
     void outOfRangeValueTypedThenAltKIsStoredAsTypedAndRangedAtNextShowing();
     void enterClosesFromTextFieldsOnly();
     void spaceOnAFocusedButtonPressesIt();
+    void escapeDoesNotClose_data();
     void escapeDoesNotClose();
     void windowManagerCloseSaves();
     void resetRestoresTheDefaultsAndClosingWritesThem();
     void fileNameFieldsTurnLettersIntoCapitals_data();
     void fileNameFieldsTurnLettersIntoCapitals();
     void fileNameFieldsKeepTextSetByTheProgramAndCapitaliseWhatIsInserted();
+    void pastingIntoAFileNameField_data();
+    void pastingIntoAFileNameField();
     void textFieldsHaveNoLengthLimit();
     void charactersOutsideTheCodePageAreRefused();
     void settingsAreWhatTheControlsHold();
     void everyByteOfAStoredTextSurvives();
     void laterShowingsKeepPlaceAndFocusButRestartCentres();
-    void minimizedStateIsNotTaken();
+    void storedPlacementAtALaterShowing_data();
+    void storedPlacementAtALaterShowing();
     void readOnlyFileReportsOnCloseAndAgainAtEnd();
     void fileThatIsNoRegularFileIsReportedAndNeverWaitedFor_data();
     void fileThatIsNoRegularFileIsReportedAndNeverWaitedFor();
@@ -480,11 +484,18 @@ void SettingsDialogTest::spaceOnAFocusedButtonPressesIt() {
     QCOMPARE(g_beeps, 0);
 }
 
+void SettingsDialogTest::escapeDoesNotClose_data() {
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Escape") << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("Escape with the keypad modifier") << Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
 void SettingsDialogTest::escapeDoesNotClose() {
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     TForm2 form;
     QVERIFY(ShowAndActivate(form));
     for (QWidget* w : std::initializer_list<QWidget*>{form.SpinEdit1, form.Edit1, form.BitBtn1, &form}) {
-        QTest::keyClick(w, Qt::Key_Escape);
+        QTest::keyClick(w, Qt::Key_Escape, modifiers);
         QVERIFY2(form.isVisible(), qPrintable(Name(w)));
     }
     QVERIFY(!PathExists(IniPath()));
@@ -610,6 +621,30 @@ void SettingsDialogTest::fileNameFieldsKeepTextSetByTheProgramAndCapitaliseWhatI
     QCOMPARE(ValueOf(IniEntries(), "Edit3_Text"), bytes);
 }
 
+void SettingsDialogTest::pastingIntoAFileNameField_data() {
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("in capitals at the cursor") << QStringLiteral("x.txt") << false << QStringLiteral("REGISTR.TXTX.TXT");
+    QTest::newRow("over a selection") << QStringLiteral("n.txt") << true << QStringLiteral("N.TXT");
+    QTest::newRow("empty over a selection deletes it") << QString() << true << QString();
+    QTest::newRow("empty without a selection changes nothing") << QString() << false << QStringLiteral("REGISTR.TXT");
+}
+
+void SettingsDialogTest::pastingIntoAFileNameField() {
+    QFETCH(QString, clipboard);
+    QFETCH(bool, selectAll);
+    TForm2 form;
+    QVERIFY(ShowAndActivate(form));
+    form.Edit3->setFocus(Qt::OtherFocusReason);
+    form.Edit3->end(false);
+    if (selectAll) form.Edit3->selectAll();
+    QApplication::clipboard()->setText(clipboard);
+    QTest::keyClick(form.Edit3, Qt::Key_V, Qt::ControlModifier);
+    QTEST(form.Edit3->text(), "shown");
+    QCOMPARE(g_beeps, 0);
+}
+
 void SettingsDialogTest::textFieldsHaveNoLengthLimit() {
     TForm2 form;
     QVERIFY(ShowAndActivate(form));
@@ -707,13 +742,38 @@ void SettingsDialogTest::laterShowingsKeepPlaceAndFocusButRestartCentres() {
     QVERIFY(form.SpinEdit1->hasFocus());
 }
 
-void SettingsDialogTest::minimizedStateIsNotTaken() {
-    WriteWholeFile(IniPath(), "[ValueSave]\r\nShowCmd=2\r\n");
+void SettingsDialogTest::storedPlacementAtALaterShowing_data() {
+    QTest::addColumn<QByteArray>("lines");      // written while the dialog is hidden
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<QPoint>("at");             // (-1, -1): where it was
+    QTest::addColumn<QByteArray>("showCmd");    // stored again on closing
+    QTest::newRow("minimized is not taken") << QByteArray("ShowCmd=2") << false << QPoint(-1, -1) << QByteArray("1");
+    QTest::newRow("ShowCmd=3 opens maximized") << QByteArray("ShowCmd=3") << true << QPoint(-1, -1) << QByteArray("3");
+    QTest::newRow("a position stored while hidden")
+        << QByteArray("ShowCmd=1\r\nNormPos=40,60,570,375") << false << QPoint(40, 60) << QByteArray("1");
+}
+
+void SettingsDialogTest::storedPlacementAtALaterShowing() {
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, maximized);
+    QFETCH(QPoint, at);
     TForm2 form;
     QVERIFY(ShowAndActivate(form));
-    QVERIFY(!form.isMinimized());
     QTest::keyClick(form.Edit1, Qt::Key_Return);
-    QCOMPARE(ValueOf(IniEntries(), "ShowCmd"), std::string("1"));
+    const QPoint before = form.pos();
+    std::string stored = ReadWholeFile(IniPath());
+    for (const char* key : {"ShowCmd=", "NormPos="}) {
+        const size_t begin = stored.find(key);
+        stored.erase(begin, stored.find("\r\n", begin) + 2 - begin);
+    }
+    WriteWholeFile(IniPath(), stored + lines.toStdString() + "\r\n");
+
+    QVERIFY(ShowAndActivate(form));
+    QCOMPARE(form.isMaximized(), maximized);
+    QVERIFY(!form.isMinimized());
+    if (!maximized) QCOMPARE(form.pos(), at == QPoint(-1, -1) ? before : at);
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    QTEST(QByteArray::fromStdString(ValueOf(IniEntries(), "ShowCmd")), "showCmd");
 }
 
 void SettingsDialogTest::readOnlyFileReportsOnCloseAndAgainAtEnd() {
