@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include <QEvent>
+#include <QTimer>
 #include <algorithm>
 
 namespace xkt::ui {
@@ -40,41 +41,87 @@ namespace xkt::ui {
 
 namespace {
 
-// Watches a window's exposure until its frame is known.
+// Watches a window until it is on the screen with a known frame. The window manager tells
+// its frame in a property of its own, which reaches Qt without an event to the window, so
+// once the window is exposed the frame is also looked at on a short timer.
 class FrameWatch : public QObject {
 public:
-    FrameWatch(QWindow* handle, std::function<void(QMargins)> framed)
-        : QObject(handle), framed_(std::move(framed))
+    FrameWatch(QWindow* handle, std::function<bool(QMargins)> place)
+        : QObject(handle), handle_(handle), place_(std::move(place))
     {
         handle->installEventFilter(this);
+        poll_.setInterval(kPollMs);
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            Check();
+            if (++polls_ >= kMaxPolls)
+                Finish();
+        });
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose) {
-            auto* handle = static_cast<QWindow*>(watched);
-            const QMargins frame = handle->frameMargins();
-            if (handle->isExposed() && !frame.isNull()) {
-                handle->removeEventFilter(this);
-                deleteLater();
-                framed_(frame);
-            }
+        switch (event->type()) {
+        case QEvent::Expose:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (handle_->isExposed() && !poll_.isActive() && polls_ == 0)
+                poll_.start();
+            Check();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
-    std::function<void(QMargins)> framed_;
+    static constexpr int kPollMs = 20;
+    static constexpr int kMaxPolls = 75;  // a second and a half after the first exposure
+
+    // Not over once the window stands right: while the window manager is still framing it,
+    // it may put the frame back where a request before the frame was known asked for.
+    void Check()
+    {
+        const QMargins frame = handle_->frameMargins();
+        if (done_ || !handle_->isExposed() || frame.isNull())
+            return;
+        place_(frame);
+    }
+
+    void Finish()
+    {
+        done_ = true;
+        poll_.stop();
+        handle_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWindow* handle_;
+    std::function<bool(QMargins)> place_;
+    QTimer poll_;
+    int polls_ = 0;
+    bool done_ = false;
 };
 
 }  // namespace
 
-void WhenFramed(QWidget* window, std::function<void(QMargins)> framed)
+void WhenFramed(QWidget* window, std::function<bool(QMargins)> place)
 {
     (void)window->winId();  // the native window, created if need be
     if (QWindow* handle = window->windowHandle())
-        new FrameWatch(handle, std::move(framed));
+        new FrameWatch(handle, std::move(place));
+}
+
+bool PlaceFrameAt(QWidget* window, QPoint topLeft)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return true;
+    if (handle->framePosition() == topLeft)
+        return true;
+    handle->setFramePosition(topLeft);
+    return false;
 }
 
 }  // namespace xkt::ui

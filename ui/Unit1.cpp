@@ -310,13 +310,21 @@ void TForm1::CentreOnScreen()
         if (!handle->frameMargins().isNull())
             frame = handle->frameMargins();
     }
-    auto place = [this](QMargins margins) {
+    resize(xkt::ui::ClientSizeFor(xkt::ui::kMainWindowOuterSize, frame));
+    if (const QScreen* target = screen())
+        move(xkt::ui::CentredTopLeft(target->geometry(), xkt::ui::kMainWindowOuterSize));
+    // Once framed, again with the real frame; true when the window stands so already.
+    xkt::ui::WhenFramed(this, [this](QMargins margins) {
         if (isMaximized() || isFullScreen())
-            return;
-        resize(xkt::ui::ClientSizeFor(xkt::ui::kMainWindowOuterSize, margins));
-        if (const QScreen* target = screen())
-            move(xkt::ui::CentredTopLeft(target->geometry(), xkt::ui::kMainWindowOuterSize));
-    };
-    place(frame);
-    xkt::ui::WhenFramed(this, place);
+            return true;
+        const QSize client = xkt::ui::ClientSizeFor(xkt::ui::kMainWindowOuterSize, margins);
+        bool placed = size() == client;
+        if (!placed)
+            resize(client);
+        if (const QScreen* target = screen()) {
+            const QPoint topLeft = xkt::ui::CentredTopLeft(target->geometry(), xkt::ui::kMainWindowOuterSize);
+            placed = xkt::ui::PlaceFrameAt(this, topLeft) && placed;
+        }
+        return placed;
+    });
 }

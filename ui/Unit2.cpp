@@ -628,11 +628,11 @@ void TForm2::centreOnScreen() {
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     // With the frame expected, and again with the window manager's once that is known.
-    auto centre = [this, screen](QMargins frame) {
-        move(xkt::ui::CentredTopLeft(screen->geometry(), size().grownBy(frame)));
+    auto centred = [this, screen](QMargins frame) {
+        return xkt::ui::CentredTopLeft(screen->geometry(), size().grownBy(frame));
     };
-    centre(xkt::ui::ExpectedFrameMargins(this));
-    xkt::ui::WhenFramed(this, centre);
+    move(centred(xkt::ui::ExpectedFrameMargins(this)));
+    xkt::ui::WhenFramed(this, [this, centred](QMargins frame) { return xkt::ui::PlaceFrameAt(this, centred(frame)); });
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {

@@ -88,16 +88,25 @@ void TForm3::Close()
 void TForm3::CentreOnScreen()
 {
     create();  // some platforms know the frame once the native window exists
-    auto centre = [this](QMargins frame) {
-        if (const QScreen* target = screen())
-            move(xkt::ui::CentredTopLeft(target->geometry(), size().grownBy(frame)));
+    const QMargins expected = xkt::ui::ExpectedFrameMargins(this);
+    auto centred = [this](QMargins frame) {
+        const QScreen* target = screen();
+        return target ? xkt::ui::CentredTopLeft(target->geometry(), size().grownBy(frame)) : pos();
     };
-    centre(xkt::ui::ExpectedFrameMargins(this));
-    xkt::ui::WhenFramed(this, centre);
+    move(centred(expected));
+    // Where other windows have frames, this one gets one too: Show waits for it.
+    awaitingFrame_ = !expected.isNull();
+    xkt::ui::WhenFramed(this, [this, centred](QMargins frame) {
+        const bool placed = xkt::ui::PlaceFrameAt(this, centred(frame));
+        awaitingFrame_ = !placed;
+        return placed;
+    });
 }
 
 // Until the window is exposed, repaint() draws nothing, and under a window manager exposure
-// can take several event rounds. User input stays queued: the run must not be re-entered.
+// can take several event rounds; the first showing also waits until the window manager's
+// frame is known and the window centred by it. User input stays queued: the run must not be
+// re-entered.
 void TForm3::WaitUntilExposed()
 {
     const QWindow* handle = windowHandle();
@@ -106,6 +115,6 @@ void TForm3::WaitUntilExposed()
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.start(kExposeWaitMs);  // also wakes the blocking wait below
-    while (!handle->isExposed() && deadline.isActive())
+    while ((!handle->isExposed() || awaitingFrame_) && deadline.isActive())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
 }

@@ -33,4 +33,5 @@ private:
     void WaitUntilExposed();
 
     bool centred_ = false;
+    bool awaitingFrame_ = false;  // centred by a guessed frame until the real one is known
 };
