@@ -79,14 +79,14 @@ private:
     static constexpr int kPollMs = 20;
     static constexpr int kMaxPolls = 75;  // a second and a half after the first exposure
 
-    // Not over once the window stands right: while the window manager is still framing it,
-    // it may put the frame back where a request before the frame was known asked for.
+    // Over once the window stands right, so that a window the user moves stays where put.
     void Check()
     {
         const QMargins frame = handle_->frameMargins();
         if (done_ || !handle_->isExposed() || frame.isNull())
             return;
-        place_(frame);
+        if (place_(frame))
+            Finish();
     }
 
     void Finish()

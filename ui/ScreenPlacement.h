@@ -25,12 +25,10 @@ QPoint CentredTopLeft(const QRect& screen, QSize outer);
 namespace xkt::ui {
 
 // Once `window` is on the screen inside a frame whose size is known, calls `place` with that
-// frame, and again at every move and every 20 ms for the next second and a half: while the
-// window manager frames a window it may still carry out a request made before the frame
-// was known. `place` returns whether the window stands where it wants (it then leaves it
-// alone). Never without a window manager. Until the frame is known a top-level window's
-// place is taken as that of its client area (Qt cannot know the frame), so a window placed
-// by its frame places itself again from here.
+// frame, and again at every move and every 20 ms for at most a second and a half until it
+// returns true (the window stands where it wants). Never without a window manager. Until
+// the frame is known a top-level window's place is taken as that of its client area (Qt
+// cannot know the frame), so a window placed by its frame places itself again from here.
 void WhenFramed(QWidget* window, std::function<bool(QMargins)> place);
 
 // For `place` above: puts the frame of the framed `window` at `topLeft`, by the window's
