@@ -79,6 +79,11 @@ icon_cache=/usr/share/icons/hicolor/icon-theme.cache
 if [ -e "$icon_cache" ]; then
   check "the icon cache holds xktcut" grep -qa xktcut "$icon_cache"
 fi
+# The desktop-file-utils trigger has listed the entry for the type, so file managers offer it.
+check "mimeinfo.cache offers xktcut.desktop" \
+  grep -q '^text/x-xktcut-capture=.*xktcut\.desktop' /usr/share/applications/mimeinfo.cache
+check "xdg-mime: default application" \
+  equals "$(xdg-mime query default text/x-xktcut-capture)" xktcut.desktop
 
 echo "== dpkg -r"
 dpkg -r "$package"
@@ -98,6 +103,8 @@ check "the file type has left the MIME database" \
 if [ -e "$icon_cache" ]; then
   check "the icon cache no longer holds xktcut" bash -c "! grep -qa xktcut '$icon_cache'"
 fi
+check "mimeinfo.cache no longer offers xktcut.desktop" \
+  bash -c '! grep -qs xktcut /usr/share/applications/mimeinfo.cache'
 
 [ "$failed" = 0 ] && echo "== the package installs, works and removes cleanly"
 exit "$failed"
