@@ -65,6 +65,22 @@ check "man -w XKTCut" equals "$(man -w XKTCut)" /usr/share/man/man1/XKTCut.1.gz
 cp examples/Pelkor.xkt "$work/"
 check "xktcut-batch analyses the sample capture" \
   bash -c "cd '$work' && xktcut-batch --defaults -q Pelkor.xkt && test -s REGISTR.TXT"
+mkdir "$work/window" && cp examples/Pelkor.xkt "$work/window/"
+# The desktop entry passes the chosen captures as arguments (%F). The window stays open
+# after its run, so it is closed once its outputs equal those of xktcut-batch (or after 20 s).
+same_outputs() {
+  local f
+  for f in REGISTR.TXT UE_RAM.NVR UE_RAM.TXT; do cmp -s "$work/$f" "$work/window/$f" || return 1; done
+}
+analysed_by_window() {
+  (cd "$work/window" && XDG_CONFIG_HOME="$work/window" QT_QPA_PLATFORM=offscreen \
+     exec XKTCut Pelkor.xkt) &
+  local pid=$! i
+  for i in $(seq 200); do same_outputs && break; sleep 0.1; done
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+  same_outputs
+}
+check "XKTCut analyses a capture named on its command line, as xktcut-batch does" analysed_by_window
 check "desktop-file-validate" desktop-file-validate /usr/share/applications/xktcut.desktop
 for metainfo in $(dpkg -L "$package" | grep '^/usr/share/metainfo/.*\.xml$'); do
   check "appstreamcli validate $metainfo" appstreamcli validate --no-net "$metainfo"
