@@ -1,14 +1,11 @@
 #include "BatchRun.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <exception>
 #include <ostream>
 
 #include "BatchOptions.h"
+#include "CurrentFolder.h"
 #include "InOutError.h"
 #include "LineFile.h"
 #include "SystemErrors.h"
@@ -17,10 +14,8 @@ namespace xkt::cli {
 
 std::string ShownOutputName(const std::string& shownInput, const std::string& fileName) {
     if (fileName.empty()) return "standard output";
-    if (fileName[0] == '/') return fileName;
-    const size_t slash = shownInput.rfind('/');
-    if (slash == std::string::npos) return fileName;
-    return shownInput.substr(0, slash + 1) + fileName;
+    if (IsAbsoluteName(fileName)) return fileName;
+    return shownInput.substr(0, FolderPartLength(shownInput)) + fileName;
 }
 
 std::string FormatSummary(const std::string& shownInput, const SummaryObserver& observer) {
@@ -58,71 +53,49 @@ std::string ErrorDetail(const std::string& shownInput, const std::string& absolu
 
 namespace {
 
-// The start directory, to resolve relative inputs against and to return to at the end.
-class StartDirectory {
-public:
-    StartDirectory() {
-        // Sized by the C library, so that no length limit of ours applies.
-        if (char* cwd = getcwd(nullptr, 0)) {
-            path_ = cwd;
-            std::free(cwd);
-        } else {
-            pathError_ = errno;
-        }
-        fd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
-    ~StartDirectory() {
-        if (fd_ >= 0) {
-            (void)!fchdir(fd_);
-            close(fd_);
-        }
-    }
-    StartDirectory(const StartDirectory&) = delete;
-    StartDirectory& operator=(const StartDirectory&) = delete;
-
-    // `input` made absolute. Raises when it is empty, or relative while the start directory
-    // has no name.
-    std::string Absolute(const std::string& input) const {
-        if (input.empty()) ThrowSystemError(ENOENT, input);  // names no file, as for open(2)
-        if (input[0] == '/') return input;
-        if (path_.empty()) ThrowSystemError(pathError_, input);
-        return (path_ == "/" ? path_ : path_ + "/") + input;
-    }
-
-private:
-    std::string path_;
-    int pathError_ = 0;
-    int fd_ = -1;
-};
+// `input` made absolute against the start folder. Raises when it is empty, or relative
+// while the start folder has no name.
+std::string Absolute(const SavedCurrentFolder& start, const std::string& input) {
+    if (input.empty()) ThrowSystemError(ENOENT, input);  // names no file (2 on Windows too)
+    if (IsAbsoluteName(input)) return input;
+    if (start.name().empty()) ThrowSystemError(start.error(), input);
+    const std::string& folder = start.name();
+    const bool endsInSeparator = FolderPartLength(folder) == folder.size();
+    return endsInSeparator ? folder + input : folder + "/" + input;
+}
 
 // Makes the folder of `absoluteInput` current. When it cannot be entered, the input itself
 // is opened first, so that an input that cannot be read is reported as the run would
 // report it; an input that can be read beside a folder that cannot be entered fails with
 // the folder's error rather than send its outputs elsewhere.
 void EnterFolderOf(const std::string& absoluteInput) {
-    const size_t slash = absoluteInput.rfind('/');
-    const std::string folder = slash == 0 ? "/" : absoluteInput.substr(0, slash);
-    if (chdir(folder.c_str()) == 0) return;
-    const int err = errno;
-    LineFile probe;
-    probe.BindFileName(absoluteInput);
-    probe.OpenForReading();
-    probe.CloseLineFile();
-    ThrowSystemError(err, folder);
+    const size_t part = FolderPartLength(absoluteInput);
+    // The folder without its last separator, unless that separator is the root.
+    const bool root = part == 1 || (part == 3 && absoluteInput[1] == ':');
+    const std::string folder = absoluteInput.substr(0, root ? part : part - 1);
+    try {
+        EnterFolder(folder);
+    } catch (const EInOutError&) {
+        LineFile probe;
+        probe.BindFileName(absoluteInput);
+        probe.OpenForReading();
+        probe.CloseLineFile();
+        throw;
+    }
 }
 
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& inputs, const ExtractionSettings& settings,
              ProgressReporter& progress, std::ostream& err, bool summaries) {
-    const StartDirectory start;
+    const SavedCurrentFolder start;
     int status = 0;
     for (const std::string& input : inputs) {
         SummaryObserver observer;
         bool failed = false;
         std::string failure, detail, absolute;
         try {
-            absolute = start.Absolute(input);
+            absolute = Absolute(start, input);
             EnterFolderOf(absolute);
             RunAnalysis(absolute, settings, progress, &observer);
         } catch (const EInOutError& e) {

@@ -50,7 +50,7 @@ ExtractionSettings LoadBatchSettings(const BatchOptions& options) {
         // No home folder, so no usual file: the dialog would show the defaults.
         return ExtractionSettings::Defaults();
     }
-    const std::optional<IniDocument> file = ReadSettingsFile(path);
+    const std::optional<IniDocument> file = ReadSettingsFile(SettingsFileToRead(path));
     return file ? LoadSettingsLikeDialog(*file) : ExtractionSettings::Defaults();
 }
 

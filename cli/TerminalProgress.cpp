@@ -1,9 +1,8 @@
 #include "TerminalProgress.h"
 
-#include <unistd.h>
-
 #include <ostream>
 
+#include "ProcessStreams.h"
 #include "ProgressShare.h"
 
 namespace xkt::cli {
@@ -58,8 +57,8 @@ void TerminalProgress::Draw() {
 }
 
 bool WantsTerminalProgress(bool quiet, bool sectionsToStandardOutput) {
-    if (quiet || !isatty(STDERR_FILENO)) return false;
-    return !(sectionsToStandardOutput && isatty(STDOUT_FILENO));
+    if (quiet || !IsTerminal(StandardStream::Error)) return false;
+    return !(sectionsToStandardOutput && IsTerminal(StandardStream::Output));
 }
 
 }  // namespace xkt::cli

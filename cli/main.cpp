@@ -9,6 +9,7 @@
 #include "BatchOptions.h"
 #include "BatchRun.h"
 #include "BatchSettings.h"
+#include "ProcessStreams.h"
 #include "TerminalProgress.h"
 
 namespace {
@@ -31,8 +32,8 @@ int WriteToStandardOutput(const std::string& text) {
 int main(int argc, char** argv) {
     using namespace xkt::cli;
 
-    const ParsedCommandLine command =
-        ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    PrepareStandardStreams();
+    const ParsedCommandLine command = ParseCommandLine(CommandLineArguments(argc, argv));
     switch (command.action) {
     case ParsedCommandLine::Action::Help:
         return WriteToStandardOutput(HelpText());

@@ -1,161 +1,19 @@
 #include "LineFile.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
-#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "FileShareTable.h"
 #include "InOutError.h"
-#include "SystemErrors.h"
 
 namespace xkt {
 
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
-constexpr int kInvalidHandle = 6;  // ERROR_INVALID_HANDLE: no standard input to read
-constexpr int kWriteFault = 29;    // ERROR_WRITE_FAULT: a write that wrote nothing
-
-bool g_standardStreams = true;
-
-static_assert(sizeof(off_t) == 8, "files over 2 GiB need 64-bit offsets (_FILE_OFFSET_BITS=64)");
-
-constexpr int kPipeNotConnected = 233;  // ERROR_PIPE_NOT_CONNECTED: a FIFO nobody reads
-
-// ---- POSIX calls, each retried when a signal interrupts it ----------------------------
-
-int OpenRetry(const char* path, int flags, mode_t mode = 0) {
-    for (;;) {
-        const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd >= 0 || errno != EINTR) return fd;
-    }
-}
-
-int StatRetry(const char* path, struct stat* st) {
-    for (;;) {
-        const int r = stat(path, st);
-        if (r == 0 || errno != EINTR) return r;
-    }
-}
-
-int FstatRetry(int fd, struct stat* st) {
-    for (;;) {
-        const int r = fstat(fd, st);
-        if (r == 0 || errno != EINTR) return r;
-    }
-}
-
-// Opens an existing file without waiting for the other end of a FIFO (or a device): with
-// O_NONBLOCK, a FIFO without a writer opens for reading at once and one without a reader
-// fails for writing at once (ENXIO). A regular file under a lease or an NFS delegation
-// refuses such an open with EWOULDBLOCK: it is opened again blocking, which waits for the
-// holder, as Windows waits for an oplock break. With O_CREAT in `flags`, a missing file
-// (the target of a dangling link) is created for everyone to read and write, less the
-// umask. Sets `nonBlocking` when the descriptor
-// has O_NONBLOCK, which the caller clears once it is open.
-int OpenExisting(const char* path, int flags, bool& nonBlocking) {
-    nonBlocking = true;
-    const int fd = OpenRetry(path, flags | O_NONBLOCK, 0666);  // 0666 where O_CREAT is given
-    if (fd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return fd;
-    nonBlocking = false;
-    return OpenRetry(path, flags, 0666);
-}
-
-// Whether `path` names a FIFO; false for a missing one, which the open then reports.
-bool IsFifo(const std::string& path) {
-    struct stat st;
-    if (StatRetry(path.c_str(), &st) == 0) return S_ISFIFO(st.st_mode);
-    if (errno == ENOENT) return false;
-    ThrowSystemError(errno, path);
-}
-
-// Where an output is appended: a FIFO is opened for writing only (reading it too would
-// make the open succeed without a reader, and the sections vanish with the pipe), anything
-// else for reading and writing (the Ctrl-Z trim reads its end).
-int OpenForAppendingFd(const std::string& path, bool& nonBlocking) {
-    return OpenExisting(path.c_str(), IsFifo(path) ? O_WRONLY : O_RDWR, nonBlocking);
-}
-
-// 0, or -1 with errno set. No other status flag is ever set here.
-int ClearNonBlocking(int fd) {
-    int r;
-    while ((r = fcntl(fd, F_SETFL, 0)) != 0 && errno == EINTR) {
-    }
-    return r;
-}
-
-void TruncateOrThrow(int fd, off_t length, const std::string& name) {
-    while (ftruncate(fd, length) != 0)
-        if (errno != EINTR) ThrowDataError(errno, true, name);
-}
-
-// A write to a pipe whose reader has gone raises SIGPIPE, which ends the process, the
-// window program included. While a pipe is written the signal is held back, and one that
-// the write raised is taken away again, so that the write fails with EPIPE like any other.
-class SigpipeHeldBack {
-public:
-    SigpipeHeldBack() {
-        sigemptyset(&pipeSignal_);
-        sigaddset(&pipeSignal_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal_, &previous_);
-        sigset_t pending;
-        sigpending(&pending);
-        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;  // not ours to take away
-    }
-    ~SigpipeHeldBack() {
-        sigset_t pending;
-        if (!pendingBefore_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec now{0, 0};
-            while (sigtimedwait(&pipeSignal_, nullptr, &now) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SigpipeHeldBack(const SigpipeHeldBack&) = delete;
-    SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
-
-private:
-    sigset_t pipeSignal_, previous_;
-    bool pendingBefore_ = false;
-};
-
-// Holds a descriptor (and its share entry) while an open is under way, so that every
-// failure leaves nothing open and nothing recorded.
-class PendingOpen {
-public:
-    explicit PendingOpen(int fd) : fd_(fd) {}
-    ~PendingOpen() {
-        if (fd_ < 0) return;
-        ReleaseFileShare(token_);
-        close(fd_);
-    }
-    PendingOpen(const PendingOpen&) = delete;
-    PendingOpen& operator=(const PendingOpen&) = delete;
-
-    void SetToken(long token) { token_ = token; }
-    long token() const { return token_; }
-    int Commit() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-    long token_ = -1;
-};
 
 // Marks the CRs among all 128 bytes of `buf` in `crBits` (bit i of word i / 64 for byte i)
 // and tells whether a 0x1A is among them; bytes past the last read are looked at too, and
@@ -203,7 +61,9 @@ LineFile::~LineFile() {
     if (mode_ != Mode::Closed) CloseQuietly();
 }
 
-void LineFile::SetStandardOutputAvailable(bool available) { g_standardStreams = available; }
+void LineFile::SetStandardOutputAvailable(bool available) {
+    SystemFile::SetStandardStreamsAvailable(available);
+}
 
 void LineFile::BindFileName(std::string name) {
     if (mode_ != Mode::Closed) CloseQuietly();
@@ -212,21 +72,26 @@ void LineFile::BindFileName(std::string name) {
     pos_ = end_ = 0;
 }
 
-void LineFile::OpenForReading() { Open(How::Read); }
+void LineFile::OpenForReading() { Open(OpenHow::Read); }
 
-void LineFile::CreateForWriting() { Open(How::Create); }
+void LineFile::CreateForWriting() { Open(OpenHow::Create); }
 
-void LineFile::OpenForAppending() { Open(How::Append); }
+void LineFile::OpenForAppending() { Open(OpenHow::Append); }
 
-void LineFile::CreateOrAppend() { Open(How::CreateOrAppend); }
+void LineFile::CreateOrAppend() { Open(OpenHow::CreateOrAppend); }
 
-void LineFile::Open(How how) {
+void LineFile::Open(OpenHow how) {
     CloseBeforeOpen();
     if (!bound_) throw EInOutError(ioerr::kFileNotBound);
-    if (name_.empty())
-        OpenStandardStream(how == How::Read ? Mode::Reading : Mode::Writing);
-    else
-        OpenNamed(how);
+    const Mode mode = how == OpenHow::Read ? Mode::Reading : Mode::Writing;
+    if (name_.empty()) {
+        Opened(mode, file_.OpenStandard(how));
+        return;
+    }
+    bool appends = false;
+    const FileKind kind = file_.Open(name_, how, appends);
+    if (appends && kind == FileKind::Disk) Trim();
+    Opened(mode, kind);
 }
 
 // An open LineFile is closed as CloseLineFile does. When that fails, the open fails with
@@ -237,158 +102,43 @@ void LineFile::CloseBeforeOpen() {
     try {
         CloseLineFile();
     } catch (...) {
-        if (mode_ != Mode::Closed) ReleaseDescriptor();
+        if (mode_ != Mode::Closed) ReleaseQuietly();
         throw;
     }
 }
 
-void LineFile::OpenStandardStream(Mode mode) {
-    const bool reading = mode == Mode::Reading;
-    const int unavailable = reading ? kInvalidHandle : ioerr::kNotOpenForOutput;
-    const int fd = reading ? STDIN_FILENO : STDOUT_FILENO;
-    if (!g_standardStreams) throw EInOutError(unavailable, name_);
-    struct stat st;
-    if (FstatRetry(fd, &st) != 0) {
-        if (errno == EBADF) throw EInOutError(unavailable, name_, SystemReason(errno));  // not open
-        ThrowSystemError(errno, name_);
-    }
-    // Standard output is the file it is. A regular file there exists, so it is shared as an
-    // appended output is: redirected onto the input, or onto an output that a channel
-    // writes, it fails with 32 before anything is written. A pipe is one file too: two
-    // LineFiles writing it at once would tear each other's lines. A character device gets
-    // every line whole, so it is shared freely. The descriptor is inherited and never
-    // closed here, so it takes no lock between processes (none would end with the run).
-    long token = -1;
-    if (!reading && !S_ISCHR(st.st_mode)) {
-        const unsigned access = S_ISREG(st.st_mode) ? (share::kRead | share::kWrite) : share::kWrite;
-        token = AcquireFileShare(fd, st, access, share::kRead, false);
-        if (token < 0) throw EInOutError(ioerr::kSharingViolation, name_);
-    }
-    fd_ = fd;
-    ownsFd_ = false;
-    shareToken_ = token;
-    regular_ = S_ISREG(st.st_mode);
-    pipe_ = S_ISFIFO(st.st_mode);
-    lineEndFlush_ = !reading && S_ISCHR(st.st_mode);
+void LineFile::Opened(Mode mode, FileKind kind) {
+    regular_ = kind == FileKind::Disk;
+    lineEndFlush_ = mode == Mode::Writing && kind == FileKind::CharacterDevice;
     contentEnded_ = false;
-    writeOffset_ = -1;
     pos_ = end_ = 0;
     mode_ = mode;
 }
 
-void LineFile::OpenNamed(How how) {
-    if (name_.find('\0') != std::string::npos) throw EInOutError(ioerr::kInvalidName, name_);
-    const char* path = name_.c_str();
-    const bool reading = how == How::Read;
-
-    // Never O_TRUNC: a file is emptied only after the sharing check has admitted the open,
-    // and only by CreateForWriting.
-    int fd = -1;
-    bool nonBlocking = false;
-    bool created = false;
-    bool append = how == How::Append;
-    switch (how) {
-    case How::Read:
-        fd = OpenExisting(path, O_RDONLY, nonBlocking);
-        break;
-    case How::Append:
-        fd = OpenForAppendingFd(name_, nonBlocking);
-        break;
-    case How::Create:
-        fd = OpenExisting(path, O_WRONLY, nonBlocking);
-        if (fd < 0 && errno == ENOENT) {
-            fd = OpenRetry(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-            if (fd >= 0)
-                created = true;
-            else if (errno == EEXIST)  // a dangling link, or a file that just appeared
-                fd = OpenExisting(path, O_WRONLY | O_CREAT, nonBlocking);
+// The Ctrl-Z trim: cut the file at the first 0x1A among its last 128 bytes. A failure
+// closes the file again: an open that fails holds nothing.
+void LineFile::Trim() {
+    try {
+        const uint64_t size = file_.Size();
+        const uint64_t start = size > kBufferSize ? size - kBufferSize : 0;
+        const size_t got = file_.ReadAt(start, buf_, static_cast<size_t>(size - start));
+        uint64_t end = size;
+        if (const void* z = std::memchr(buf_, kCtrlZ, got)) {
+            end = start + uint64_t(static_cast<const char*>(z) - buf_);
+            file_.CutAt(end);
         }
-        break;
-    case How::CreateOrAppend:
-        // Created only where nothing is; whatever is there by now is appended to.
-        fd = OpenRetry(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            created = true;
-        } else if (errno == EEXIST) {
-            append = true;
-            fd = OpenForAppendingFd(name_, nonBlocking);
-            if (fd < 0 && errno == ENOENT)  // a dangling link: its target is created
-                fd = OpenExisting(path, O_RDWR | O_CREAT, nonBlocking);
-        }
-        break;
+        file_.WriteFrom(end);
+    } catch (...) {
+        file_.CloseQuietly();
+        throw;
     }
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ENXIO && IsFifo(name_)) throw EInOutError(kPipeNotConnected, name_, "no process reads the FIFO");
-        ThrowSystemError(err, name_);
-    }
-    PendingOpen pending(fd);
-
-    struct stat st;
-    if (FstatRetry(fd, &st) != 0) ThrowSystemError(errno, name_);
-    if (S_ISDIR(st.st_mode)) throw EInOutError(ioerr::kAccessDenied, name_, SystemReason(EISDIR));
-    const bool regular = S_ISREG(st.st_mode);
-    // Only the open needed not to wait; reads and writes wait as on any file.
-    if (nonBlocking && ClearNonBlocking(fd) != 0) ThrowSystemError(errno, name_);
-    // Read-only as the user sees it: root's open succeeds, the layer refuses it all the same.
-    if (!reading && regular && !created && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        throw EInOutError(ioerr::kAccessDenied, name_, SystemReason(EACCES));
-
-    if (regular) {
-        unsigned access = share::kRead, shareSet = share::kWrite;  // OpenForReading
-        if (!reading) {
-            access = append ? (share::kRead | share::kWrite) : share::kWrite;
-            shareSet = share::kRead;
-        }
-        int lockError = 0;
-        const long token = AcquireFileShare(fd, st, access, shareSet, true, &lockError);
-        if (lockError != 0) ThrowSystemError(lockError, name_);
-        if (token < 0) throw EInOutError(ioerr::kSharingViolation, name_);
-        pending.SetToken(token);
-
-        if (how == How::Create && !created && st.st_size != 0) TruncateOrThrow(fd, 0, name_);
-        if (append) {
-            // The Ctrl-Z trim: cut the file at the first 0x1A among its last 128 bytes.
-            const off_t start = st.st_size > off_t(kBufferSize) ? st.st_size - off_t(kBufferSize) : 0;
-            const size_t want = static_cast<size_t>(st.st_size - start);
-            size_t got = 0;
-            while (got < want) {
-                const ssize_t r = pread(fd, buf_ + got, want - got, start + off_t(got));
-                if (r < 0) {
-                    if (errno == EINTR) continue;
-                    ThrowDataError(errno, false, name_);
-                }
-                if (r == 0) break;
-                got += static_cast<size_t>(r);
-            }
-            off_t end = st.st_size;
-            if (const void* z = std::memchr(buf_, kCtrlZ, got)) {
-                end = start + (static_cast<const char*>(z) - buf_);
-                TruncateOrThrow(fd, end, name_);
-            }
-            writeOffset_ = end;  // where a seek to the end would have put the file position
-        }
-    }
-
-    shareToken_ = pending.token();
-    fd_ = pending.Commit();
-    ownsFd_ = true;
-    regular_ = regular;
-    pipe_ = S_ISFIFO(st.st_mode);
-    lineEndFlush_ = !reading && S_ISCHR(st.st_mode);
-    contentEnded_ = false;
-    if (!(append && regular)) writeOffset_ = -1;
-    pos_ = end_ = 0;
-    mode_ = reading ? Mode::Reading : Mode::Writing;
 }
 
 bool LineFile::Refill() {
     if (contentEnded_) return false;
-    ssize_t r;
-    while ((r = read(fd_, buf_, kBufferSize)) < 0)
-        if (errno != EINTR) ThrowDataError(errno, false, name_);
+    const size_t r = file_.Read(buf_, kBufferSize);
     pos_ = 0;
-    end_ = static_cast<size_t>(r);
+    end_ = r;
     if (r == 0) contentEnded_ = true;
 
     // One pass over the buffer marks its CRs in crBits_, so that finding the end of a line
@@ -529,48 +279,24 @@ void LineFile::WriteTextLine(std::string_view text) {
 void LineFile::FlushBuffer() {
     const size_t n = pos_;
     pos_ = 0;  // whatever happens, these bytes are not written later
-    std::optional<SigpipeHeldBack> held;
-    if (pipe_) held.emplace();
-    size_t done = 0;
-    while (done < n) {
-        // An appended file is written at its end as found when it was opened, kept here
-        // rather than in the file position (which saves a seek per open).
-        const ssize_t w = writeOffset_ < 0 ? write(fd_, buf_ + done, n - done)
-                                           : pwrite(fd_, buf_ + done, n - done, writeOffset_);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ThrowDataError(errno, true, name_);
-        }
-        if (w == 0) throw EInOutError(kWriteFault, name_);
-        done += static_cast<size_t>(w);
-        if (writeOffset_ >= 0) writeOffset_ += w;
-    }
+    file_.Write(buf_, n);
 }
 
 void LineFile::CloseLineFile() {
     if (mode_ == Mode::Closed) throw EInOutError(ioerr::kFileNotOpen, name_);
     if (mode_ == Mode::Writing && pos_ > 0) FlushBuffer();  // failure: stays open for writing
     // The LineFile is closed whether or not the system's close succeeds.
-    if (const int err = ReleaseDescriptor()) ThrowDataError(err, true, name_);
+    Release();
 }
 
-int LineFile::ReleaseDescriptor() {
-    ReleaseFileShare(shareToken_);
-    shareToken_ = -1;
-    const int fd = fd_;
-    const bool owns = ownsFd_;
-    fd_ = -1;
-    ownsFd_ = false;
+// Closed whether or not the system's close succeeds; a failed close raises afterwards.
+void LineFile::Release() {
     mode_ = Mode::Closed;
     lineEndFlush_ = false;
     regular_ = false;
-    pipe_ = false;
     contentEnded_ = false;
-    writeOffset_ = -1;
     pos_ = end_ = 0;
-    // Linux releases the descriptor even when close fails: never retry it. EINTR is no failure.
-    if (owns && close(fd) != 0 && errno != EINTR) return errno;
-    return 0;
+    file_.Close();
 }
 
 void LineFile::CloseQuietly() {
@@ -580,17 +306,16 @@ void LineFile::CloseQuietly() {
         } catch (const EInOutError&) {
         }
     }
-    ReleaseDescriptor();
+    ReleaseQuietly();
 }
 
-bool FileNameExists(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    struct stat st;
-    if (StatRetry(name.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
-    // Only a missing entry (or a link to one) is absent: a test that failed otherwise says
-    // nothing, and taking its file for absent would have it created over what is there.
-    if (errno == ENOENT) return false;
-    ThrowSystemError(errno, name);
+void LineFile::ReleaseQuietly() {
+    mode_ = Mode::Closed;
+    lineEndFlush_ = false;
+    regular_ = false;
+    contentEnded_ = false;
+    pos_ = end_ = 0;
+    file_.CloseQuietly();
 }
 
 }  // namespace xkt

@@ -42,19 +42,20 @@
 // they can (FileShareTable.h says what they cannot). Standard output takes part as the
 // file it is: a regular file there is shared as an appended output.
 //
-// Failures raise EInOutError with a Windows code (SystemErrors.h maps errno: failures of
+// The system's side is SystemFile.h: Win32 calls on Windows, POSIX calls elsewhere.
+// Failures raise EInOutError with a Windows code (on POSIX SystemErrors.h maps errno: failures of
 // opens and names by WindowsErrorCode, of reads, writes and closes by WindowsDataErrorCode),
 // naming the file and carrying the system's reason. Misuse:
 // opening an unbound LineFile 102; closing or writing a closed one 103; reading or the end
 // test on one not open for reading 104; writing one open for reading 105.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "SystemFile.h"  // also FileNameExists
 
 namespace xkt {
 
@@ -123,44 +124,34 @@ public:
 
 private:
     void CloseBeforeOpen();     // an open LineFile is closed first; closed even when that fails
-    enum class How { Read, Create, Append, CreateOrAppend };
-    void Open(How how);
-    void OpenStandardStream(Mode mode);
-    void OpenNamed(How how);      // the POSIX open of a named file, by the rules above
+    void Open(OpenHow how);
+    void Opened(Mode mode, FileKind kind);  // the state of a LineFile just opened
+    void Trim();                // the Ctrl-Z trim of a disk file opened for appending
     bool Refill();              // false when no byte of content is left
     bool AtEndOfFileSlow();
     size_t FindCr() const;
     void ConsumeLineEnd();
     void ReadRestOfLine(std::string* line);  // line may be null: the bytes are dropped
     void FlushBuffer();         // writes buf_[0, pos_); the bytes are dropped when it fails
-    int ReleaseDescriptor();    // closes; the errno of a failed close or 0; never throws
+    void Release();             // closes; raises when the system's close fails
+    void ReleaseQuietly();      // closes, ignoring errors
     void CloseQuietly();        // what the destructor does: write out, ignore errors, close
 
     std::string name_;
     bool bound_ = false;
     Mode mode_ = Mode::Closed;
-    int fd_ = -1;
-    bool ownsFd_ = false;       // false for the standard streams
+    SystemFile file_;           // the platform's side of the open file
     bool lineEndFlush_ = false; // character devices get every line at once
     bool regular_ = false;      // the open file is a regular file
-    bool pipe_ = false;         // a pipe or FIFO: a write may meet a reader that has gone
     // Reading: buf_[pos_, end_) is the content not yet consumed. A refill that meets a 0x1A
     // ends end_ there; it, or a read that returned no bytes, sets contentEnded_: the
     // content ends at end_ and no read follows.
     bool contentEnded_ = false;
     uint64_t crBits_[2] = {};   // reading: bit i set when buf_[i] is a CR, for i < end_
-    off_t writeOffset_ = -1;    // an appended regular file: the offset of the next write
     size_t pos_ = 0;            // next byte in buf_ (reading), bytes held (writing)
     size_t end_ = 0;            // end of the content in buf_ while reading
-    long shareToken_ = -1;      // this open's entry in the process's share table
     alignas(16) char buf_[kBufferSize] = {};
 };
 
-// True when `name` names an existing entry that is not a folder, found by stat(2) without
-// opening it: a symbolic link counts as what it points to (a dangling one is absent), a
-// file that may not be read counts as present. An empty name or one with a NUL is absent.
-// Only "no such file" (ENOENT) makes a name absent: any other failure of the test raises
-// EInOutError with its code, for a file taken for absent would be created over.
-bool FileNameExists(const std::string& name);
 
 }  // namespace xkt

@@ -1,10 +1,12 @@
 // The one mapping from Linux error numbers to the Windows codes that EInOutError carries.
+// On Windows the system's numbers are those codes already.
 #pragma once
 
 #include <string>
 
 namespace xkt {
 
+#ifndef _WIN32
 // The Windows code for the failure `err` (an errno value) of a call on the file `name`.
 //
 //   ENOENT                          2 "File not found" when the name's folder exists,
@@ -46,15 +48,17 @@ int WindowsErrorCode(int err, const std::string& name);
 //                                        30 ERROR_READ_FAULT when reading
 int WindowsDataErrorCode(int err, bool writing);
 
-// The system's own words for `err` ("Permission denied"); empty for 0.
-std::string SystemReason(int err);
-
-// Raises EInOutError with WindowsErrorCode(err, name), naming `name` as the file concerned
-// and SystemReason(err) as the reason.
-[[noreturn]] void ThrowSystemError(int err, const std::string& name);
-
 // Raises EInOutError with WindowsDataErrorCode(err, writing), naming `name` as the file
 // concerned and SystemReason(err) as the reason.
 [[noreturn]] void ThrowDataError(int err, bool writing, const std::string& name);
+#endif
+
+// The system's own words for `err` ("Permission denied"; on Windows the text the system
+// gives for the code); empty for 0.
+std::string SystemReason(int err);
+
+// Raises EInOutError with WindowsErrorCode(err, name) (on Windows with `err` itself),
+// naming `name` as the file concerned and SystemReason(err) as the reason.
+[[noreturn]] void ThrowSystemError(int err, const std::string& name);
 
 }  // namespace xkt

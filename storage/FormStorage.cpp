@@ -109,7 +109,7 @@ void FormStorage::RestoreSettings() {
     saved_ = false;
     IniDocument file;
     try {
-        file = LoadIniDocument(iniPath_);
+        file = LoadIniDocument(SettingsFileToRead(iniPath_));
     } catch (const std::system_error& e) {
         throw EIniFileException("Unable to read " + iniPath_ + ": " + e.code().message());
     }
@@ -194,7 +194,7 @@ void FormStorage::SaveSettings(bool ending) {
     }
 
     try {
-        IniDocument file = LoadIniDocument(iniPath_);
+        IniDocument file = LoadIniDocument(SettingsFileToRead(iniPath_));
         for (const auto& [key, value] : entries) file.WriteString(kIniSection, key, value);
         SaveIniDocument(iniPath_, file);
     } catch (const std::system_error&) {

@@ -34,4 +34,6 @@ std::string SettingsFilePath() {
     return path;
 }
 
+std::string SettingsFileToRead(const std::string& path) { return path; }
+
 }  // namespace xkt

@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core qt6-translations-l10n
   clang libclang-rt-14-dev llvm  # the fuzz targets: libFuzzer's runtime, llvm-symbolizer
   xvfb openbox x11-utils
+  g++-mingw-w64-x86-64-posix wine wine64 zip python3  # the Windows build, tested under Wine
 )
 [ "${XKT_WITH_XVFB:-0}" = 1 ] && packages+=(xvfb xauth x11-utils imagemagick)
 # Building the Debian package (tools/build-deb.sh) and checking it installed (tools/test-package.sh).

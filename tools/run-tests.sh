@@ -30,3 +30,6 @@ bash tools/run-fuzz.sh
 echo "== Debian package =="
 # Built and checked with lintian; installed and removed again only in CI (see the script).
 bash tools/test-package.sh
+
+echo "== Windows (mingw-w64, tested under Wine) =="
+bash tools/build-windows.sh

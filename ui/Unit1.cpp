@@ -18,12 +18,11 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
-#include <cerrno>
 #include <utility>
-#include <unistd.h>
 
 #include "Analysis.h"
 #include "Application.h"
+#include "CurrentFolder.h"
 #include "FileChooser.h"
 #include "ErrorBox.h"
 #include "InOutError.h"
@@ -86,15 +85,20 @@ QSize ClientSizeFor(QSize outer, QMargins margins)
                  std::max(0, outer.height() - margins.top() - margins.bottom()));
 }
 
+// A name as the core takes it: UTF-8 on Windows (the core's Win32 layer widens it), the
+// file system's encoding elsewhere.
+static std::string CoreFileName(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return name.toUtf8().toStdString();
+#else
+    return QFile::encodeName(name).toStdString();
+#endif
+}
+
 void ChangeCurrentDirectory(const QString& folder)
 {
-    const QByteArray name = QFile::encodeName(folder);
-    if (name.contains('\0'))
-        throw EInOutError(ioerr::kInvalidName, name.toStdString());
-    if (::chdir(name.constData()) != 0) {
-        const int err = errno;
-        ThrowSystemError(err, name.toStdString());
-    }
+    xkt::EnterFolder(CoreFileName(folder));
 }
 
 }  // namespace xkt::ui
@@ -236,7 +240,7 @@ void TForm1::AnalyseChosenFile(const QString& input, xkt::ProgressReporter& prog
     try {
         // Relative output names resolve beside the input.
         xkt::ui::ChangeCurrentDirectory(QFileInfo(input).absolutePath());
-        xkt::RunAnalysis(QFile::encodeName(input).toStdString(), settings, tap, &tally);
+        xkt::RunAnalysis(xkt::ui::CoreFileName(input), settings, tap, &tally);
     } catch (...) {
         const xkt::ui::ErrorDescription error = xkt::ui::DescribeCurrentException();
         outcome.failed = true;

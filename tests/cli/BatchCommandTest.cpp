@@ -9,6 +9,7 @@
 #include "Analysis.h"
 #include "CommandRunner.h"
 #include "TempDir.h"
+#include "SystemReasons.h"
 #include "TestCaptures.h"
 
 namespace xkt {
@@ -30,6 +31,9 @@ protected:
     test::CommandResult Batch(const std::vector<std::string>& args, test::CommandSetup setup = {}) {
         if (setup.workingDir.empty()) setup.workingDir = tmp.path();
         setup.env.emplace_back("XDG_CONFIG_HOME", config);
+#ifdef _WIN32
+        setup.env.emplace_back("APPDATA", config);
+#endif
         setup.env.emplace_back("HOME", tmp / "home");
         return test::RunCommand(XKT_BATCH_COMMAND, args, setup);
     }
@@ -158,7 +162,7 @@ TEST_F(BatchCommandTest, GoesOnAfterAMissingInputAndExitsWithOne) {
     EXPECT_EQ(r.err,
               "a/in.xkt -> a/REGISTR.TXT: 1 section, 3 lines appended\n"
               "a/in.xkt -> a/UE_RAM.NVR: 1 section, 4 lines appended\n"
-              "xktcut-batch: a/missing.xkt: File not found. (No such file or directory)\n" +
+              "xktcut-batch: a/missing.xkt: File not found. (" + test::kReasonNoSuchFile + ")\n" +
                   tmp / "b/in.xkt -> " + tmp / "b/REGISTR.TXT: 1 section, 3 lines appended\n" +
                   tmp / "b/in.xkt -> " + tmp / "b/UE_RAM.NVR: 1 section, 4 lines appended\n");
     for (const char* dir : {"a", "b"}) {
@@ -172,7 +176,7 @@ TEST_F(BatchCommandTest, QuietKeepsErrorsOnly) {
     WriteWholeFile(tmp / "in.xkt", test::WorkedExampleCapture());
     const test::CommandResult r = Batch({"-q", "--defaults", "in.xkt", "gone.xkt"});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.err, "xktcut-batch: gone.xkt: File not found. (No such file or directory)\n");
+    EXPECT_EQ(r.err, "xktcut-batch: gone.xkt: File not found. (" + test::kReasonNoSuchFile + ")\n");
     EXPECT_EQ(ReadWholeFile(tmp / "REGISTR.TXT"), test::WorkedExampleRegisters());
 }
 
@@ -256,7 +260,7 @@ TEST_F(BatchCommandTest, HelpAndVersionReportAFailedWrite) {
         std::string err;
     };
     test::CommandSetup full, closed;
-    full.stdoutFile = "/dev/full";
+    full.stdoutFile = test::FullDevice();
     closed.stdoutClosed = true;
     const Case cases[] = {
         {"--help, disk full", {"--help"}, full, "xktcut-batch: write error: No space left on device\n"},
@@ -265,6 +269,11 @@ TEST_F(BatchCommandTest, HelpAndVersionReportAFailedWrite) {
         {"--version, closed", {"--version"}, closed, "xktcut-batch: write error: Bad file descriptor\n"},
     };
     for (const Case& c : cases) {
+        if (c.setup.stdoutFile.empty() && !c.setup.stdoutClosed) continue;  // no full device here
+#ifdef _WIN32
+        // The C library of Windows discards what goes to a missing standard output.
+        if (c.setup.stdoutClosed) continue;
+#endif
         SCOPED_TRACE(c.name);
         const test::CommandResult r = Batch(c.args, c.setup);
         EXPECT_EQ(r.exitStatus, 1);
@@ -279,6 +288,13 @@ TEST_F(BatchCommandTest, ShowsProgressOnlyOnATerminal) {
     const std::string summary = "in.xkt -> REGISTR.TXT: 1 section, 3 lines appended\n"
                                 "in.xkt -> UE_RAM.NVR: 1 section, 4 lines appended\n";
 
+    const test::CommandResult toFile = Batch({"--defaults", "in.xkt"});
+    EXPECT_EQ(toFile.exitStatus, 0);
+    EXPECT_EQ(toFile.err, summary);
+#ifdef _WIN32
+    GTEST_SKIP() << "a console cannot be captured here; Windows shows progress on a console only";
+#endif
+
     test::CommandSetup onTerminal;
     onTerminal.stderrOnTerminal = true;
     const test::CommandResult shown = Batch({"--defaults", "in.xkt"}, onTerminal);
@@ -291,10 +307,6 @@ TEST_F(BatchCommandTest, ShowsProgressOnlyOnATerminal) {
     const test::CommandResult quiet = Batch({"--quiet", "--defaults", "in.xkt"}, onTerminal);
     EXPECT_EQ(quiet.exitStatus, 0);
     EXPECT_EQ(quiet.terminal, "");
-
-    const test::CommandResult toFile = Batch({"--defaults", "in.xkt"});
-    EXPECT_EQ(toFile.exitStatus, 0);
-    EXPECT_EQ(toFile.err, summary);
 }
 
 TEST_F(BatchCommandTest, SectionsToAnEmptyNameGoToStandardOutput) {
@@ -307,6 +319,9 @@ TEST_F(BatchCommandTest, SectionsToAnEmptyNameGoToStandardOutput) {
     EXPECT_EQ(piped.err, "in.xkt -> standard output: 1 section, 3 lines appended\n"
                          "in.xkt -> UE_RAM.NVR: 1 section, 4 lines appended\n");
 
+#ifdef _WIN32
+    GTEST_SKIP() << "a console cannot be captured here";
+#endif
     // On a terminal shared by both streams the progress would tear the sections apart.
     test::CommandSetup shared;
     shared.stderrOnTerminal = shared.stdoutOnTerminal = true;

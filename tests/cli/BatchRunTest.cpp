@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "TempDir.h"
+#include "SystemReasons.h"
 #include "TestCaptures.h"
 
 namespace xkt::cli {
@@ -151,8 +152,8 @@ TEST_F(BatchRunTest, AMissingInputIsReportedAndTheOthersAreAnalysed) {
         WriteWholeFile(tmp / dir + "/run.xkt", test::WorkedExampleCapture());
     }
     EXPECT_EQ(Run({"a/run.xkt", "a/missing.xkt", "nofolder/x.xkt", "b/run.xkt"}, tmp.path(), false), 1);
-    EXPECT_EQ(err.str(), "xktcut-batch: a/missing.xkt: File not found. (No such file or directory)\n"
-                         "xktcut-batch: nofolder/x.xkt: Invalid filename. (No such file or directory)\n");
+    EXPECT_EQ(err.str(), "xktcut-batch: a/missing.xkt: File not found. (" + test::kReasonNoSuchFile + ")\n"
+                         "xktcut-batch: nofolder/x.xkt: Invalid filename. (" + test::kReasonNoSuchFolder + ")\n");
     for (const char* dir : {"a", "b"}) {
         SCOPED_TRACE(dir);
         EXPECT_EQ(ReadWholeFile(tmp / dir + "/REGISTR.TXT"), test::WorkedExampleRegisters());
@@ -181,13 +182,13 @@ TEST_F(BatchRunTest, FailuresReportTheErrorBoxText) {
         std::string line;
     };
     const Case cases[] = {
-        {"a folder", "folder", ExtractionSettings::Defaults(), "xktcut-batch: folder: File access denied. (Is a directory)\n"},
+        {"a folder", "folder", ExtractionSettings::Defaults(), "xktcut-batch: folder: File access denied. (" + test::kReasonFolderAsFile + ")\n"},
         {"read-only output", "ro/run.xkt", ExtractionSettings::Defaults(),
-         "xktcut-batch: ro/run.xkt: File access denied. (ro/REGISTR.TXT: Permission denied)\n"},
+         "xktcut-batch: ro/run.xkt: File access denied. (ro/REGISTR.TXT: " + test::kReasonNoPermission + ")\n"},
         {"read-only output, absolute input", tmp / "ro/run.xkt", ExtractionSettings::Defaults(),
          "xktcut-batch: " + tmp / "ro/run.xkt" + ": File access denied. (" + tmp / "ro/REGISTR.TXT" +
-             ": Permission denied)\n"},
-        {"output names the input", "same/run.xkt", sameFile, "xktcut-batch: same/run.xkt: I/O error 32. (same/run.xkt)\n"},
+             ": " + test::kReasonNoPermission + ")\n"},
+        {"output names the input", "same/run.xkt", sameFile, "xktcut-batch: same/run.xkt: I/O error 32. (same/run.xkt" + test::kSharingSuffix + ")\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +205,7 @@ TEST_F(BatchRunTest, AnEmptyInputNameNamesNoFile) {
     // Not the start directory: an empty name is no file at all, as for open(2).
     WriteWholeFile(tmp / "run.xkt", test::WorkedExampleCapture());
     EXPECT_EQ(Run({"", "run.xkt"}, tmp.path(), false), 1);
-    EXPECT_EQ(err.str(), "xktcut-batch: : File not found. (No such file or directory)\n");
+    EXPECT_EQ(err.str(), "xktcut-batch: : File not found. (" + test::kReasonNoSuchFile + ")\n");
     EXPECT_EQ(ReadWholeFile(tmp / "REGISTR.TXT"), test::WorkedExampleRegisters());
 }
 
@@ -235,6 +236,9 @@ TEST_F(BatchRunTest, AnEmptyInputAppendsNothing) {
 }
 
 TEST_F(BatchRunTest, RelativeInputsFailWhenTheStartDirectoryIsGone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows does not let a process's current folder be removed";
+#endif
     WriteWholeFile(tmp / "run.xkt", test::WorkedExampleCapture());
     const std::string gone = tmp / "gone";
     ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
@@ -245,7 +249,7 @@ TEST_F(BatchRunTest, RelativeInputsFailWhenTheStartDirectoryIsGone) {
         status = RunBatch({"../run.xkt", tmp / "run.xkt"}, ExtractionSettings::Defaults(), progress, err, false);
     }
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err.str(), "xktcut-batch: ../run.xkt: File not found. (No such file or directory)\n");
+    EXPECT_EQ(err.str(), "xktcut-batch: ../run.xkt: File not found. (" + test::kReasonNoSuchFile + ")\n");
     EXPECT_EQ(ReadWholeFile(tmp / "REGISTR.TXT"), test::WorkedExampleRegisters());
 }
 

@@ -26,12 +26,19 @@ protected:
     void SetUp() override {
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldConfig_ = old;
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+#ifdef _WIN32
+        if (const char* old = std::getenv("APPDATA")) oldAppData_ = old;
+        setenv("APPDATA", config.c_str(), 1);
+#endif
     }
     void TearDown() override {
         if (oldConfig_)
             setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
+#ifdef _WIN32
+        if (oldAppData_) setenv("APPDATA", oldAppData_->c_str(), 1);
+#endif
     }
 
     static BatchOptions From(SettingsSource source, std::string file = {}) {
@@ -48,6 +55,7 @@ protected:
 
 private:
     std::optional<std::string> oldConfig_;
+    std::optional<std::string> oldAppData_;
 };
 
 TEST_F(BatchSettingsTest, UsualFileMissingGivesTheDefaultsAndCreatesNothing) {

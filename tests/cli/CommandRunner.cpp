@@ -48,6 +48,8 @@ std::string DrainTerminal(int master) {
 
 }  // namespace
 
+std::string FullDevice() { return "/dev/full"; }
+
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
                          const CommandSetup& setup) {
     TempDir capture;

@@ -29,7 +29,12 @@ struct CommandResult {
     std::string terminal;   // what reached the terminal, bytes unchanged
 };
 
-// Runs `program` with `args`; standard input is /dev/null unless set up otherwise.
+// A device whose every write fails with "disk full": /dev/full, or under Wine the same
+// device through its drive Z:; empty on Windows proper.
+std::string FullDevice();
+
+// Runs `program` with `args`; standard input is /dev/null (NUL on Windows) unless set up
+// otherwise. The terminal cases exist on POSIX only.
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
                          const CommandSetup& setup = {});
 

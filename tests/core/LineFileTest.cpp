@@ -1,14 +1,19 @@
 // The line-oriented file layer's reading, writing, appending and closing.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "FileShareTable.h"
+#endif
 #include "LineFileTestSupport.h"
 
 namespace xkt::test {
@@ -139,10 +144,9 @@ TEST_F(LineFileTest, EveryWayOfReadingALineAgrees) {
 
 // Appends `bytes` to `path` through a descriptor of its own, as another program would.
 void AppendBehindTheReader(const std::string& path, const std::string& bytes) {
-    const int raw = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    ASSERT_GE(raw, 0);
-    ASSERT_EQ(write(raw, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(raw);
+    std::ofstream raw(path, std::ios::binary | std::ios::app);
+    ASSERT_TRUE(raw.is_open());
+    ASSERT_TRUE(raw.write(bytes.data(), std::streamsize(bytes.size())).flush());
 }
 
 // A viewed line whose CR LF fills the buffer reads nothing ahead either.
@@ -506,15 +510,17 @@ TEST_F(LineFileTest, FileNameExists) {
     ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
     const std::string folder = Path("folder");
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+#ifndef _WIN32  // links are a POSIX matter here
     ASSERT_EQ(symlink("f.txt", Path("link").c_str()), 0);
     ASSERT_EQ(symlink("missing", Path("dangling").c_str()), 0);
+    EXPECT_TRUE(FileNameExists(Path("link")));
+    EXPECT_FALSE(FileNameExists(Path("dangling")));
+#endif
 
     EXPECT_TRUE(FileNameExists(file));
     EXPECT_TRUE(FileNameExists(unreadable));
-    EXPECT_TRUE(FileNameExists(Path("link")));
     EXPECT_FALSE(FileNameExists(folder));
     EXPECT_FALSE(FileNameExists(Path("missing")));
-    EXPECT_FALSE(FileNameExists(Path("dangling")));
     EXPECT_FALSE(FileNameExists(Path("nofolder/f.txt")));
     EXPECT_FALSE(FileNameExists(""));
     EXPECT_FALSE(FileNameExists(file + "\0"s));
@@ -564,6 +570,8 @@ TEST_F(LineFileTest, CreateOrAppendNeverEmptiesAFile) {
 }
 
 // ---- Standard streams ---------------------------------------------------------------
+// (On Windows: LineFileWin32Test.cpp, through the process's standard handles.)
+#ifndef _WIN32
 
 // Points descriptor `fd` at `path` (or closes it when `path` is empty) until destroyed.
 class RedirectedDescriptor {
@@ -677,6 +685,7 @@ TEST_F(LineFileTest, AnEmptyNameReadsStandardInput) {
     EXPECT_EQ(lines, (Lines{"one", "two"}));
     EXPECT_TRUE(stillOpen);
 }
+#endif
 
 }  // namespace
 }  // namespace xkt::test

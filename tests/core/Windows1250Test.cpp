@@ -1,8 +1,13 @@
-// Windows-1250 to UTF-8 against glibc's own CP1250 table.
+// Windows-1250 to UTF-8 against glibc's own CP1250 table (on Windows, against the
+// system's own code page 1250).
 #include "Windows1250.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <optional>
@@ -10,6 +15,23 @@
 
 namespace xkt {
 namespace {
+
+#ifdef _WIN32
+// Windows' own conversion of each byte through code page 1250: its table gives the five
+// bytes that the code page leaves undefined as the C1 controls of the same number.
+TEST(Windows1250Test, EveryByteMatchesWindowsCodePage1250) {
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const char in = static_cast<char>(b);
+        wchar_t wide[2];
+        ASSERT_EQ(MultiByteToWideChar(1250, 0, &in, 1, wide, 2), 1);
+        char utf8[8];
+        const int n = WideCharToMultiByte(CP_UTF8, 0, wide, 1, utf8, sizeof utf8, nullptr, nullptr);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(Windows1250ToUtf8(std::string(1, in)), std::string(utf8, size_t(n)));
+    }
+}
+#else
 
 // glibc's UTF-8 form of one Windows-1250 byte, or nothing when glibc leaves it undefined.
 std::optional<std::string> IconvOf(unsigned char byte) {
@@ -52,6 +74,8 @@ TEST(Windows1250Test, TheFiveUndefinedBytesBecomeTheirC1Controls) {
         EXPECT_EQ(Windows1250ToUtf8(std::string(1, static_cast<char>(b))), expected);
     }
 }
+
+#endif
 
 TEST(Windows1250Test, ConvertsWholeNames) {
     // "Výpis registrů.TXT" and "ŽLUŤOUČKÝ KŮŇ" in Windows-1250.

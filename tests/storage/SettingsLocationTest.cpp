@@ -1,14 +1,17 @@
 #include "SettingsLocation.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace xkt {
 namespace {
 
+#ifndef _WIN32
 TEST(SettingsFilePathFor, ConfigFolderOrHome) {
     struct Case {
         const char* xdg;
@@ -33,6 +36,8 @@ TEST(SettingsFilePathFor, ConfigFolderOrHome) {
     }
 }
 
+#endif
+
 // Sets or unsets a variable for the lifetime of the object.
 class ScopedEnv {
 public:
@@ -51,6 +56,37 @@ private:
     std::optional<std::string> old_;
 };
 
+#ifdef _WIN32
+TEST(SettingsFilePath, IsInTheUsersApplicationData) {
+    ScopedEnv appData("APPDATA", "C:\\Users\\u\\AppData\\Roaming");
+    EXPECT_EQ(SettingsFilePath(), "C:\\Users\\u\\AppData\\Roaming\\XKTCut.ini");
+}
+
+// Until the user's own file exists, the one an earlier installation left in the Windows
+// directory (or Windows' per-user copy of it) is read; any other file is read as named.
+TEST(SettingsFileToRead, CarriesOverTheWindowsDirectorysFile) {
+    test::TempDir tmp;
+    const std::string own = tmp / "roaming/XKTCut.ini";
+    const std::string local = tmp / "local";
+    const std::string windows = tmp / "windows";
+    const std::string drive = windows.substr(0, 2), windowsPart = windows.substr(2);
+    ASSERT_EQ(drive[1], ':');
+    const std::string virtualStore = local + "/VirtualStore" + windowsPart + "/XKTCut.ini";
+    std::filesystem::create_directories(tmp / "roaming");
+    std::filesystem::create_directories(windows);
+    std::filesystem::create_directories(local + "/VirtualStore" + windowsPart);
+
+    auto toRead = [&](const std::string& path) { return SettingsFileToReadFor(path, own, local, windows); };
+    EXPECT_EQ(toRead(own), own);  // nothing to carry over
+    test::WriteWholeFile(windows + "/XKTCut.ini", "old");
+    EXPECT_EQ(toRead(own), windows + "\\XKTCut.ini");
+    test::WriteWholeFile(virtualStore, "virtualised");
+    EXPECT_EQ(test::ReadWholeFile(toRead(own)), "virtualised");
+    EXPECT_EQ(toRead(tmp / "other.ini"), tmp / "other.ini");
+    test::WriteWholeFile(own, "own");
+    EXPECT_EQ(toRead(own), own);
+}
+#else
 TEST(SettingsFilePath, ReadsTheEnvironment) {
     {
         ScopedEnv xdg("XDG_CONFIG_HOME", "/some/config");
@@ -71,6 +107,7 @@ TEST(SettingsFilePath, ReadsTheEnvironment) {
         EXPECT_EQ(path.substr(path.size() - 19), "/.config/XKTCut.ini");
     }
 }
+#endif
 
 }  // namespace
 }  // namespace xkt

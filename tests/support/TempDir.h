@@ -3,6 +3,17 @@
 
 #include <string>
 
+#ifdef _WIN32
+#include <direct.h>
+#include <stdlib.h>
+
+// The few POSIX calls the tests use to set up files and the environment, on Windows.
+// Permission modes have no meaning there: folders are created as Windows creates them.
+inline int mkdir(const char* path, int /*mode*/) { return _mkdir(path); }
+inline int setenv(const char* name, const char* value, int /*overwrite*/) { return _putenv_s(name, value); }
+inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
+
 namespace xkt::test {
 
 class TempDir {
@@ -33,7 +44,7 @@ private:
 std::string ReadWholeFile(const std::string& path);  // throws std::runtime_error when missing
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 bool PathExists(const std::string& path);
-// Number of descriptors this process has open (from /proc/self/fd).
+// Number of descriptors this process has open (from /proc/self/fd; on Windows, handles).
 int OpenDescriptorCount();
 
 }  // namespace xkt::test
