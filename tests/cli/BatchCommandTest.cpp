@@ -209,6 +209,11 @@ TEST_F(BatchCommandTest, UsageErrorsExitWithTwoAndTouchNothing) {
 
 // Settings other than those asked for never run: exit 2, a line naming the file, no output.
 TEST_F(BatchCommandTest, UnusableSettingsExitWithTwoAndTouchNothing) {
+#ifdef _WIN32
+    const std::string kSeparator = "\\";  // the settings folder is joined the Windows way
+#else
+    const std::string kSeparator = "/";
+#endif
     WriteWholeFile(tmp / "in.xkt", test::WorkedExampleCapture());
     MakeDir(config);
     struct Case {
@@ -223,7 +228,7 @@ TEST_F(BatchCommandTest, UnusableSettingsExitWithTwoAndTouchNothing) {
         {"endless device", {"--settings=/dev/zero", "in.xkt"}, false,
          "xktcut-batch: cannot read settings file '/dev/zero': Not a regular file\n"},
         {"usual file unreadable", {"in.xkt"}, true,
-         "xktcut-batch: cannot read settings file '" + config + "/XKTCut.ini': Is a directory\n"},
+         "xktcut-batch: cannot read settings file '" + config + kSeparator + "XKTCut.ini': Is a directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

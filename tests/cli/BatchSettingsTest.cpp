@@ -85,6 +85,7 @@ TEST_F(BatchSettingsTest, NamedFileTakesThePlaceOfTheUsualOne) {
     EXPECT_EQ(ReadWholeFile(tmp / "mine.ini"), test::HandWrittenSettingsFile());
 }
 
+#ifndef _WIN32  // FIFOs, devices and links are POSIX matters
 // Ends the test program when a call hangs, instead of leaving the suite waiting forever.
 class HangGuard {
 public:
@@ -129,12 +130,15 @@ TEST_F(BatchSettingsTest, NamedFileThatCannotBeReadIsAnError) {
     }
 }
 
+#endif
+
 TEST_F(BatchSettingsTest, NamedFileWithAnEmptySectionGivesTheDefaults) {
     WriteWholeFile(tmp / "mine.ini", "[VALUESAVE]\r\n");
     EXPECT_EQ(LoadBatchSettings(From(SettingsSource::NamedFile, tmp / "mine.ini")),
               ExtractionSettings::Defaults());
 }
 
+#ifndef _WIN32  // FIFOs, devices and links are POSIX matters
 // The usual file gives the defaults only when there is none; one that is there but cannot
 // be read stops the batch.
 TEST_F(BatchSettingsTest, UsualFileThatCannotBeReadIsAnError) {
@@ -172,6 +176,8 @@ TEST_F(BatchSettingsTest, UsualFileWithoutTheSectionOrBehindADanglingLinkGivesTh
     WriteWholeFile(config + "/not-yet.ini", "[Other]\r\nEdit1_Text=x\r\n");
     EXPECT_EQ(LoadBatchSettings(From(SettingsSource::UsualFile)), ExtractionSettings::Defaults());
 }
+
+#endif
 
 TEST_F(BatchSettingsTest, IntegersComeBackAsTheDialogShowsThem) {
     struct Case {

@@ -447,9 +447,11 @@ const std::string kReadOnlyOld = "old section\r\n";
 const FailureCase kFailureCases[] = {
     {"missing input", std::nullopt, nullptr, ioerr::kFileNotFound, std::nullopt,
      {{kRegOut, std::nullopt}, {kDumpOut, std::nullopt}, {kTextOut, std::nullopt}}},
+#ifndef _WIN32  // FIFOs are a POSIX matter
     {"a FIFO as input, which the two passes cannot both read", std::nullopt,
      [](ExtractionSettings&, const TempDir& d) { mkfifo((d / "Pelkor.xkt").c_str(), 0666); }, 132, std::nullopt,
      {{kRegOut, std::nullopt}, {kDumpOut, std::nullopt}, {kTextOut, std::nullopt}}},
+#endif
     {"output in a missing folder fails at its start line, keeping what others wrote",
      Text({kDumpStart, kHexLine, kRegStart, kRegLine, kDumpEnd}),
      [](ExtractionSettings& s, const TempDir& d) { s.registerListing.outputFileName = d / "chyb\xED/REG.TXT"; },

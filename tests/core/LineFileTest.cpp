@@ -527,17 +527,18 @@ TEST_F(LineFileTest, FileNameExists) {
 
     // Only a missing entry is absent: a test that fails otherwise is an error, for a file
     // taken for absent would be created over what is there.
-    ASSERT_EQ(symlink("loop", Path("loop").c_str()), 0);
+#ifndef _WIN32  // Windows reports a file used as a folder as a missing path
     EXPECT_EQ(CodeOf([&] { FileNameExists(file + "/x"); }), ioerr::kPathNotFound);  // ENOTDIR
+    ASSERT_EQ(symlink("loop", Path("loop").c_str()), 0);
     EXPECT_EQ(CodeOf([&] { FileNameExists(Path("loop")); }), 1921);                 // ELOOP
     EXPECT_EQ(ErrorOf([&] { FileNameExists(Path("loop")); }).fileName(), Path("loop"));
+#endif
     EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
 }
 
 // CreateOrAppend creates only where nothing is: a file that appeared after the existence
 // test is appended to (Ctrl-Z trim included), a dangling link gets its target created.
 TEST_F(LineFileTest, CreateOrAppendNeverEmptiesAFile) {
-    ASSERT_EQ(symlink("target.txt", Path("dangling").c_str()), 0);
     struct Case {
         const char* what;
         std::string name;
@@ -560,12 +561,15 @@ TEST_F(LineFileTest, CreateOrAppendNeverEmptiesAFile) {
         f.CloseLineFile();
         EXPECT_EQ(ReadWholeFile(Path(c.name)), c.after);
     }
+#ifndef _WIN32  // links are a POSIX matter here
+    ASSERT_EQ(symlink("target.txt", Path("dangling").c_str()), 0);
     LineFile f;
     f.BindFileName(Path("dangling"));
     f.CreateOrAppend();
     f.WriteTextLine("A");
     f.CloseLineFile();
     EXPECT_EQ(ReadWholeFile(Path("target.txt")), "A\r\n");
+#endif
     EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
 }
 
