@@ -32,8 +32,8 @@ struct Fault {
 Fault& TheFault() {
     static Fault fault = [] {
         Fault f;
-        const char* spec = std::getenv("XKT_FAULT");
-        if (spec && std::sscanf(spec, "%15[^:]:%255[^:]:%d:%ld:%ld", f.call, f.suffix, &f.err, &f.skip,
+        const char* setting = std::getenv("XKT_FAULT");
+        if (setting && std::sscanf(setting, "%15[^:]:%255[^:]:%d:%ld:%ld", f.call, f.suffix, &f.err, &f.skip,
                                 &f.count) >= 3)
             f.armed = true;
         return f;
