@@ -95,10 +95,7 @@ int32_t CountLines(const std::string& inputName) {
 void StartSection(ChannelRun& ch) {
     ch.active = true;
     ch.output.BindFileName(ch.fileName);
-    if (FileNameExists(ch.fileName))
-        ch.output.OpenForAppending();
-    else
-        ch.output.CreateOrAppend();
+    ch.output.AppendOrCreate();
 }
 
 // Closes whatever is still open without letting a second error hide the first one. A

@@ -80,6 +80,8 @@ void LineFile::OpenForAppending() { Open(OpenHow::Append); }
 
 void LineFile::CreateOrAppend() { Open(OpenHow::CreateOrAppend); }
 
+void LineFile::AppendOrCreate() { Open(OpenHow::AppendOrCreate); }
+
 void LineFile::Open(OpenHow how) {
     CloseBeforeOpen();
     if (!bound_) throw EInOutError(ioerr::kFileNotBound);

@@ -87,6 +87,11 @@ public:
     // names a missing one), opens it as OpenForAppending does. What exists is never
     // emptied: the analysis run opens an output it found absent this way.
     void CreateOrAppend();
+    // OpenForAppending when FileNameExists finds the name, else CreateOrAppend, in one:
+    // how the analysis run opens an output. A failed existence test raises as
+    // FileNameExists does. Reopening the regular file that this LineFile closed last costs
+    // no existence test.
+    void AppendOrCreate();
 
     // True when no byte of content is left. Consumes nothing.
     bool AtEndOfFile() {

@@ -20,9 +20,12 @@ namespace xkt {
 //   Append  GENERIC_READ | GENERIC_WRITE, shares read,  OPEN_EXISTING
 //   CreateOrAppend  created exclusively (CREATE_NEW) as Create; where a file is by then,
 //           opened as Append, so that nothing that exists is ever emptied
+//   AppendOrCreate  Append when FileNameExists would find the name, else CreateOrAppend:
+//           the analysis run's open of an output, the existence test made with the open
+//           where the platform can (a failed test raises as FileNameExists does)
 // An open that conflicts with another open of the file (of this process or, as far as
 // the platform enforces it, of another) fails with 32 and changes nothing.
-enum class OpenHow { Read, Create, Append, CreateOrAppend };
+enum class OpenHow { Read, Create, Append, CreateOrAppend, AppendOrCreate };
 
 // What an open for writing got. A character device (a console, a terminal) gets every
 // line at once; anything else is buffered.
@@ -80,6 +83,10 @@ private:
     bool pipe_ = false;            // POSIX: a pipe or FIFO, whose reader may have gone
     int64_t writeOffset_ = -1;     // POSIX: where an appended file is written next
     uint64_t size_ = 0;            // POSIX: the size found when the file was opened
+    bool regular_ = false;         // POSIX: a regular file
+    // POSIX: the name of the regular file this object last closed, opened by name; empty
+    // when the last file was anything else. AppendOrCreate of that name opens it at once.
+    std::string lastRegularName_;
 };
 
 // True when `name` names an existing entry that is not a folder, found without opening it

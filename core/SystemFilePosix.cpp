@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <optional>
 
 #include "FileShareTable.h"
 #include "InOutError.h"
@@ -84,6 +83,21 @@ int OpenForAppendingFd(const std::string& path, bool& nonBlocking) {
     return OpenExisting(path.c_str(), IsFifo(path) ? O_WRONLY : O_RDWR, nonBlocking);
 }
 
+// CreateOrAppend: created only where nothing is; whatever is there by now is appended to.
+int CreateOrOpenToAppend(const std::string& name, bool& nonBlocking, bool& created, bool& append) {
+    const char* path = name.c_str();
+    int fd = OpenRetry(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+        created = true;
+    } else if (errno == EEXIST) {
+        append = true;
+        fd = OpenForAppendingFd(name, nonBlocking);
+        if (fd < 0 && errno == ENOENT)  // a dangling link: its target is created
+            fd = OpenExisting(path, O_RDWR | O_CREAT, nonBlocking);
+    }
+    return fd;
+}
+
 // 0, or -1 with errno set. No other status flag is ever set here.
 int ClearNonBlocking(int fd) {
     int r;
@@ -140,6 +154,10 @@ public:
     PendingOpen(const PendingOpen&) = delete;
     PendingOpen& operator=(const PendingOpen&) = delete;
 
+    void CloseNow() {
+        close(fd_);
+        fd_ = -1;
+    }
     void SetToken(long token) { token_ = token; }
     long token() const { return token_; }
     int Commit() {
@@ -209,6 +227,8 @@ FileKind SystemFile::Open(const std::string& name, OpenHow how, bool& appends) {
     bool nonBlocking = false;
     bool created = false;
     bool append = how == OpenHow::Append;
+    const bool knownRegular = how == OpenHow::AppendOrCreate && !name.empty() && name == lastRegularName_;
+    lastRegularName_.clear();
     switch (how) {
     case OpenHow::Read:
         fd = OpenExisting(path, O_RDONLY, nonBlocking);
@@ -227,16 +247,30 @@ FileKind SystemFile::Open(const std::string& name, OpenHow how, bool& appends) {
         }
         break;
     case OpenHow::CreateOrAppend:
-        // Created only where nothing is; whatever is there by now is appended to.
-        fd = OpenRetry(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            created = true;
-        } else if (errno == EEXIST) {
-            append = true;
-            fd = OpenForAppendingFd(name, nonBlocking);
-            if (fd < 0 && errno == ENOENT)  // a dangling link: its target is created
-                fd = OpenExisting(path, O_RDWR | O_CREAT, nonBlocking);
+        fd = CreateOrOpenToAppend(name, nonBlocking, created, append);
+        break;
+    case OpenHow::AppendOrCreate:
+        if (knownRegular) {
+            // The regular file this object closed last: opened at once, without the
+            // existence test and the kind test (checked below, once it is open).
+            fd = OpenExisting(path, O_RDWR, nonBlocking);
+            append = fd >= 0;
+            if (fd >= 0 || errno != ENOENT) break;
+        } else {
+            // The existence test's stat also gives the kind that the appending open needs.
+            struct stat entry;
+            if (StatRetry(path, &entry) == 0) {
+                if (!S_ISDIR(entry.st_mode)) {
+                    append = true;
+                    fd = OpenExisting(path, S_ISFIFO(entry.st_mode) ? O_WRONLY : O_RDWR, nonBlocking);
+                    break;
+                }
+            } else if (errno != ENOENT) {
+                ThrowSystemError(errno, name);  // the test failed: nothing is known absent
+            }
         }
+        // Absent (a folder counts as absent, and fails to be created).
+        fd = CreateOrOpenToAppend(name, nonBlocking, created, append);
         break;
     }
     if (fd < 0) {
@@ -248,10 +282,17 @@ FileKind SystemFile::Open(const std::string& name, OpenHow how, bool& appends) {
 
     struct stat st;
     if (FstatRetry(fd, &st) != 0) ThrowSystemError(errno, name);
-    if (S_ISDIR(st.st_mode)) throw EInOutError(ioerr::kAccessDenied, name, SystemReason(EISDIR));
     const bool regular = S_ISREG(st.st_mode);
-    // Only the open needed not to wait; reads and writes wait as on any file.
-    if (nonBlocking && ClearNonBlocking(fd) != 0) ThrowSystemError(errno, name);
+    if (knownRegular && !regular) {
+        // Something else has taken the name since (a FIFO must not be opened for reading
+        // too): opened again as a name this object has not seen.
+        pending.CloseNow();
+        return Open(name, how, appends);
+    }
+    if (S_ISDIR(st.st_mode)) throw EInOutError(ioerr::kAccessDenied, name, SystemReason(EISDIR));
+    // Only the open needed not to wait; reads and writes of a FIFO or a device wait as on
+    // any file. A regular file's reads and writes never heed O_NONBLOCK, so it keeps it.
+    if (nonBlocking && !regular && ClearNonBlocking(fd) != 0) ThrowSystemError(errno, name);
     // Read-only as the user sees it: root's open succeeds, the layer refuses it all the same.
     if (!reading && regular && !created && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         throw EInOutError(ioerr::kAccessDenied, name, SystemReason(EACCES));
@@ -278,6 +319,7 @@ FileKind SystemFile::Open(const std::string& name, OpenHow how, bool& appends) {
     pipe_ = S_ISFIFO(st.st_mode);
     writeOffset_ = -1;
     size_ = regular ? static_cast<uint64_t>(st.st_size) : 0;
+    regular_ = regular;
     appends = append;
     return KindOf(st);
 }
@@ -289,24 +331,35 @@ size_t SystemFile::Read(char* buf, size_t n) {
     return static_cast<size_t>(r);
 }
 
-void SystemFile::Write(const char* buf, size_t n) {
-    const int fd = static_cast<int>(handle_);
-    std::optional<SigpipeHeldBack> held;
-    if (pipe_) held.emplace();
+namespace {
+
+// All `n` bytes to `fd`: at `offset`, which moves on, when it is not negative (an appended
+// file is written at its end as found when it was opened, kept here rather than in the
+// file position, which saves a seek per open), else at the file position.
+void WriteAll(int fd, const char* buf, size_t n, int64_t& offset, const std::string& name) {
     size_t done = 0;
     while (done < n) {
-        // An appended file is written at its end as found when it was opened, kept here
-        // rather than in the file position (which saves a seek per open).
-        const ssize_t w = writeOffset_ < 0 ? write(fd, buf + done, n - done)
-                                           : pwrite(fd, buf + done, n - done, writeOffset_);
+        const ssize_t w = offset < 0 ? write(fd, buf + done, n - done) : pwrite(fd, buf + done, n - done, offset);
         if (w < 0) {
             if (errno == EINTR) continue;
-            ThrowDataError(errno, true, name_);
+            ThrowDataError(errno, true, name);
         }
-        if (w == 0) throw EInOutError(kWriteFault, name_);
+        if (w == 0) throw EInOutError(kWriteFault, name);
         done += static_cast<size_t>(w);
-        if (writeOffset_ >= 0) writeOffset_ += w;
+        if (offset >= 0) offset += w;
     }
+}
+
+}  // namespace
+
+void SystemFile::Write(const char* buf, size_t n) {
+    const int fd = static_cast<int>(handle_);
+    if (!pipe_) {
+        WriteAll(fd, buf, n, writeOffset_, name_);
+        return;
+    }
+    const SigpipeHeldBack held;
+    WriteAll(fd, buf, n, writeOffset_, name_);
 }
 
 // The size fstat gave at the open: the trim follows it at once, and the open's sharing
@@ -338,6 +391,8 @@ void SystemFile::Close() {
     shareToken_ = -1;
     const int fd = static_cast<int>(handle_);
     const bool owns = owns_;
+    if (owns && regular_) lastRegularName_ = name_;
+    regular_ = false;
     handle_ = kNoHandle;
     owns_ = false;
     pipe_ = false;

@@ -73,6 +73,7 @@ FileKind SystemFile::OpenStandard(OpenHow how) {
 FileKind SystemFile::Open(const std::string& name, OpenHow how, bool& appends) {
     std::wstring wide;
     if (!ToWideName(name, wide)) throw EInOutError(ioerr::kInvalidName, name);
+    if (how == OpenHow::AppendOrCreate) how = FileNameExists(name) ? OpenHow::Append : OpenHow::CreateOrAppend;
     DWORD access = GENERIC_READ, share = FILE_SHARE_WRITE, creation = OPEN_EXISTING;
     if (how == OpenHow::Create) {
         access = GENERIC_WRITE;

@@ -63,11 +63,12 @@ TEST_F(BatchFaultsTest, SystemFailuresEndTheRunAndLoseNothing) {
     };
     const std::string registers = test::WorkedExampleRegisters();
     const Case cases[] = {
-        // REGISTR.TXT exists: each section's start tests it (stat) and then appends,
-        // looking at its kind first (stat).
+        // REGISTR.TXT exists: the first section's start tests it (stat), which also tells
+        // its kind, and appends; a later section reopens the file it closed and looks at
+        // it (fstat) then.
         {"the existence test fails", Fault("stat", "REGISTR.TXT", EIO, 0, 1), 1,
          "xktcut-batch: in.xkt: I/O error 1117. (REGISTR.TXT: Input/output error)\n", kOld},
-        {"a later existence test fails", Fault("stat", "REGISTR.TXT", EIO, 2, 1), 1,
+        {"a later section's look at the file fails", Fault("fstat", "REGISTR.TXT", EIO, 1, 1), 1,
          "xktcut-batch: in.xkt: I/O error 1117. (REGISTR.TXT: Input/output error)\n", kOld + registers},
         {"the existence test is interrupted", Fault("stat", "REGISTR.TXT", EINTR, 0, 1), 0, "",
          kOld + registers + registers},

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -570,6 +572,104 @@ TEST_F(LineFileTest, CreateOrAppendNeverEmptiesAFile) {
     f.CloseLineFile();
     EXPECT_EQ(ReadWholeFile(Path("target.txt")), "A\r\n");
 #endif
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
+}
+
+// AppendOrCreate opens as the existence test chooses: an existing file is appended to
+// (after the Ctrl-Z trim), an absent one created, a dangling link's target created.
+TEST_F(LineFileTest, AppendOrCreateAppendsToWhatExistsAndCreatesWhatDoesNot) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::optional<std::string> before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"absent", "new.txt", std::nullopt, "A\r\n"},
+        {"with a Ctrl-Z at its end", "old.txt", "old\r\n\x1A" "rest", "old\r\nA\r\n"},
+        {"empty", "empty.txt", "", "A\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before) MakeFile(c.name, *c.before);
+        LineFile f;
+        f.BindFileName(Path(c.name));
+        f.AppendOrCreate();
+        f.WriteTextLine("A");
+        f.CloseLineFile();
+        EXPECT_EQ(ReadWholeFile(Path(c.name)), c.after);
+    }
+#ifndef _WIN32
+    ASSERT_EQ(symlink("target.txt", Path("dangling").c_str()), 0);
+    LineFile f;
+    f.BindFileName(Path("dangling"));
+    f.AppendOrCreate();
+    f.WriteTextLine("A");
+    f.CloseLineFile();
+    EXPECT_EQ(ReadWholeFile(Path("target.txt")), "A\r\n");
+#endif
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
+}
+
+// Reopening the file that a LineFile closed last is cheaper, but what happened to the name
+// in between counts as on a first open: every section sees the file as it is then.
+TEST_F(LineFileTest, AppendOrCreateSeesWhatBecameOfTheFileItClosed) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> change;  // done to out.txt between sections
+        int code;                                        // of the second open; 0: opened
+        std::string after;                               // out.txt's bytes, when a file
+    };
+    const Case cases[] = {
+        {"unchanged", [](const std::string&) {}, 0, "1\r\n2\r\n"},
+        {"a Ctrl-Z appended by another program",
+         [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "\x1A" "junk"; }, 0,
+         "1\r\n2\r\n"},
+        {"removed", [](const std::string& p) { std::remove(p.c_str()); }, 0, "2\r\n"},
+        {"replaced by another file",
+         [](const std::string& p) {
+             std::remove(p.c_str());
+             std::ofstream(p, std::ios::binary) << "other\r\n\x1A";
+         },
+         0, "other\r\n2\r\n"},
+#ifndef _WIN32
+        {"made read-only", [](const std::string& p) { chmod(p.c_str(), 0444); }, 5, "1\r\n"},
+        {"replaced by a folder",
+         [](const std::string& p) {
+             std::remove(p.c_str());
+             mkdir(p.c_str(), 0777);
+         },
+         5, ""},
+        // Opened for reading too, a FIFO would take the section without any reader.
+        {"replaced by a FIFO nobody reads",
+         [](const std::string& p) {
+             std::remove(p.c_str());
+             mkfifo(p.c_str(), 0666);
+         },
+         233, ""},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        const std::string path = dir / "out.txt";
+        LineFile f;
+        f.BindFileName(path);
+        f.AppendOrCreate();
+        f.WriteTextLine("1");
+        f.CloseLineFile();
+        c.change(path);
+        f.BindFileName(path);
+        EXPECT_EQ(CodeOf([&] { f.AppendOrCreate(); }), c.code);
+        if (c.code == 0) {
+            f.WriteTextLine("2");
+            f.CloseLineFile();
+        }
+        EXPECT_EQ(f.mode(), LineFile::Mode::Closed);
+        if (!c.after.empty()) {
+            EXPECT_EQ(ReadWholeFile(path), c.after);
+        }
+    }
     EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
 }
 

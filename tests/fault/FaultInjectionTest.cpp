@@ -37,7 +37,7 @@ const FaultCase kCases[] = {
     // The existence test of an output is the one thing that decides between appending and
     // creating: a failed one must never count as "absent", which would empty the file.
     {"a failed existence test before the first section", "REGISTR.TXT", "stat", 1, "EIO", 1},
-    {"failed existence tests once a section was written", "REGISTR.TXT", "stat", 2, "EIO", 1, true},
+    {"failed opens once a section was written", "REGISTR.TXT", "open", 2, "EIO", 1, true},
     {"an existence test that is busy", "UE_RAM.NVR", "stat", 1, "EAGAIN", 1},
     {"an interrupted existence test", "REGISTR.TXT", "stat", 1, "EINTR", 0},
     {"an interrupted existence test of a file still missing", "UE_TEXT.TXT", "stat", 1, "EINTR", 0},
