@@ -52,6 +52,24 @@ bool MarkCrs(const char* buf, uint64_t (&crBits)[2]) {
 #endif
 }
 
+// The set bits of two words. The processors' own instruction, where there is one, does it
+// at a fraction of the cost of the library's portable count; the build's baseline does not
+// promise it, so it is looked for once.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__POPCNT__)
+__attribute__((target("popcnt"))) int PopcntInstruction(uint64_t a, uint64_t b) {
+    return __builtin_popcountll(a) + __builtin_popcountll(b);
+}
+const bool g_hasPopcnt = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+inline int CountBits(uint64_t a, uint64_t b) {
+    return g_hasPopcnt ? PopcntInstruction(a, b) : __builtin_popcountll(a) + __builtin_popcountll(b);
+}
+#else
+inline int CountBits(uint64_t a, uint64_t b) { return __builtin_popcountll(a) + __builtin_popcountll(b); }
+#endif
+
 // The lowest `n` bits (0 to 64) set.
 uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
 
@@ -123,10 +141,10 @@ void LineFile::Trim() {
     try {
         const uint64_t size = file_.Size();
         const uint64_t start = size > kBufferSize ? size - kBufferSize : 0;
-        const size_t got = file_.ReadAt(start, buf_, static_cast<size_t>(size - start));
+        const size_t got = file_.ReadAt(start, buf(), static_cast<size_t>(size - start));
         uint64_t end = size;
-        if (const void* z = std::memchr(buf_, kCtrlZ, got)) {
-            end = start + uint64_t(static_cast<const char*>(z) - buf_);
+        if (const void* z = std::memchr(buf(), kCtrlZ, got)) {
+            end = start + uint64_t(static_cast<const char*>(z) - buf());
             file_.CutAt(end);
         }
         file_.WriteFrom(end);
@@ -138,7 +156,7 @@ void LineFile::Trim() {
 
 bool LineFile::Refill() {
     if (contentEnded_) return false;
-    const size_t r = file_.Read(buf_, kBufferSize);
+    const size_t r = file_.Read(buf(), kBufferSize);
     pos_ = 0;
     end_ = r;
     if (r == 0) contentEnded_ = true;
@@ -146,9 +164,9 @@ bool LineFile::Refill() {
     // One pass over the buffer marks its CRs in crBits_, so that finding the end of a line
     // is a bit search, and a 0x1A ends the content where it stands: nothing at or after it
     // is ever looked at. Bits at or past end_ (bytes of earlier reads) are cleared.
-    if (MarkCrs(buf_, crBits_)) {
-        if (const void* z = std::memchr(buf_, kCtrlZ, end_)) {
-            end_ = static_cast<size_t>(static_cast<const char*>(z) - buf_);
+    if (MarkCrs(buf(), crBits_)) {
+        if (const void* z = std::memchr(buf(), kCtrlZ, end_)) {
+            end_ = static_cast<size_t>(static_cast<const char*>(z) - buf());
             contentEnded_ = true;
         }
     }
@@ -170,7 +188,7 @@ size_t LineFile::FindCr() const {
 void LineFile::ConsumeLineEnd() {
     ++pos_;
     if (pos_ == end_ && !Refill()) return;
-    if (buf_[pos_] == '\n') ++pos_;
+    if (buf()[pos_] == '\n') ++pos_;
 }
 
 bool LineFile::AtEndOfFileSlow() {
@@ -204,11 +222,31 @@ std::string_view LineFile::ReadTextLineView(std::string& spill) {
     // them: no refill comes before the next line, so they are handed out where they lie.
     if (cr + 1 < end_ || contentEnded_) {
         if (cr < end_) ConsumeLineEnd();
-        return {buf_ + start, cr - start};
+        return {buf() + start, cr - start};
     }
-    spill.clear();
-    spill.append(buf_ + start, cr - start);
-    if (cr < end_)
+    // A refill comes next. The line's bytes so far move in front of the buffer, where the
+    // refilled bytes continue them; when its end then lies in the new buffer, with the byte
+    // after its CR, it is handed out in one piece from there.
+    const char* line = buf() + start;
+    size_t length = cr - start;
+    if (length <= kCarry) {
+        char* carried = buf() - length;
+        std::memcpy(carried, line, length);
+        line = carried;
+        if (cr < end_) {  // the CR ends the buffer: only the LF test refills
+            ConsumeLineEnd();
+            return {line, length};
+        }
+        if (!Refill()) return {line, length};  // the content ends with the line
+        pos_ = FindCr();
+        length += pos_;
+        if (pos_ + 1 < end_ || contentEnded_) {
+            if (pos_ < end_) ConsumeLineEnd();
+            return {line, length};
+        }
+    }
+    spill.assign(line, length);
+    if (pos_ < end_)
         ConsumeLineEnd();
     else
         ReadRestOfLine(&spill);
@@ -224,16 +262,16 @@ int64_t LineFile::CountRemainingLines() {
     bool afterCr = false;       // the last byte taken was a CR
     while (pos_ < end_ || Refill()) {
         size_t from = pos_;
-        if (afterCr && buf_[from] == '\n') ++from;
+        if (afterCr && buf()[from] == '\n') ++from;
         afterCr = false;
         const uint64_t low = from >= 64 ? 0 : crBits_[0] & ~LowBits(from);
         const uint64_t high = crBits_[1] & ~LowBits(from > 64 ? from - 64 : 0);
         if (low | high) {
-            lines += __builtin_popcountll(low) + __builtin_popcountll(high);
+            lines += CountBits(low, high);
             const size_t lastCr = high ? 64 + size_t(63 - __builtin_clzll(high)) : size_t(63 - __builtin_clzll(low));
             afterCr = lastCr + 1 == end_;
             size_t rest = lastCr + 1;
-            if (rest < end_ && buf_[rest] == '\n') ++rest;
+            if (rest < end_ && buf()[rest] == '\n') ++rest;
             pendingBytes = rest < end_;
         } else if (from < end_) {
             pendingBytes = true;
@@ -248,7 +286,7 @@ void LineFile::ReadRestOfLine(std::string* line) {
     for (;;) {
         if (pos_ == end_ && !Refill()) return;
         const size_t cr = FindCr();
-        if (line) line->append(buf_ + pos_, cr - pos_);
+        if (line) line->append(buf() + pos_, cr - pos_);
         pos_ = cr;
         if (cr < end_) {
             ConsumeLineEnd();
@@ -264,24 +302,24 @@ void LineFile::WriteTextLine(std::string_view text) {
     // Whenever the buffer fills up it is written out at once.
     while (n >= kBufferSize - pos_) {
         const size_t chunk = kBufferSize - pos_;
-        std::memcpy(buf_ + pos_, p, chunk);
+        std::memcpy(buf() + pos_, p, chunk);
         pos_ = kBufferSize;
         FlushBuffer();
         p += chunk;
         n -= chunk;
     }
-    std::memcpy(buf_ + pos_, p, n);
+    std::memcpy(buf() + pos_, p, n);
     pos_ += n;  // at most 127: room for the CR
-    buf_[pos_++] = '\r';
+    buf()[pos_++] = '\r';
     if (pos_ == kBufferSize) FlushBuffer();
-    buf_[pos_++] = '\n';
+    buf()[pos_++] = '\n';
     if (pos_ == kBufferSize || lineEndFlush_) FlushBuffer();
 }
 
 void LineFile::FlushBuffer() {
     const size_t n = pos_;
     pos_ = 0;  // whatever happens, these bytes are not written later
-    file_.Write(buf_, n);
+    file_.Write(buf(), n);
 }
 
 void LineFile::CloseLineFile() {

@@ -103,7 +103,8 @@ public:
     // The same, into `line` (whose capacity is reused).
     void ReadTextLine(std::string& line);
     // The same line as a view, valid until the next call on this LineFile: into the buffer
-    // when the line lies whole in it, else into `spill`.
+    // when the line lies whole in it or began at most 128 bytes before a refill, else into
+    // `spill`.
     std::string_view ReadTextLineView(std::string& spill);
     // Reads the next line as ReadTextLine does, without keeping its bytes.
     void SkipTextLine();
@@ -155,7 +156,13 @@ private:
     uint64_t crBits_[2] = {};   // reading: bit i set when buf_[i] is a CR, for i < end_
     size_t pos_ = 0;            // next byte in buf_ (reading), bytes held (writing)
     size_t end_ = 0;            // end of the content in buf_ while reading
-    alignas(16) char buf_[kBufferSize] = {};
+    // The buffer, buf() = area_ + kCarry. The kCarry bytes before it take the start of a
+    // line that a refill is about to overwrite, so that the whole line lies in one piece
+    // right before the rest of its bytes.
+    static constexpr size_t kCarry = 128;
+    alignas(64) char area_[kCarry + kBufferSize] = {};
+    char* buf() { return area_ + kCarry; }
+    const char* buf() const { return area_ + kCarry; }
 };
 
 

@@ -144,6 +144,36 @@ TEST_F(LineFileTest, EveryWayOfReadingALineAgrees) {
     }
 }
 
+// A viewed line comes out whole wherever it lies against the 128-byte buffers: in one,
+// across one refill or two, with its CR last in a buffer and its LF first in the next, at
+// the physical end or before a Ctrl-Z. The views agree with ReadTextLine line by line.
+TEST_F(LineFileTest, ViewedLinesAgreeAcrossBufferBoundaries) {
+    int files = 0;
+    for (const size_t before : {0u, 1u, 60u, 126u, 127u}) {
+        for (const size_t length : {0u, 1u, 66u, 127u, 128u, 129u, 130u, 200u, 254u, 255u, 256u, 257u, 400u}) {
+            for (const char* end : {"\r\n", "\r", "", "\r\x1A", "\x1A"}) {
+                std::string bytes = std::string(before, 'p') + (before ? "\r\n" : "");
+                for (size_t i = 0; i < length; ++i) bytes += char('a' + i % 26);
+                bytes += end;
+                bytes += "next\r\nlast";
+                SCOPED_TRACE("before " + std::to_string(before) + ", length " + std::to_string(length) +
+                             ", end " + std::to_string(std::string(end).size()));
+                const std::string path = MakeFile("in" + std::to_string(files++) + ".txt", bytes);
+                const Lines expected = ReadLines(path);
+                LineFile f;
+                f.BindFileName(path);
+                f.OpenForReading();
+                Lines viewed;
+                std::string spill = "stale";
+                while (!f.AtEndOfFile() && viewed.size() <= expected.size())
+                    viewed.emplace_back(f.ReadTextLineView(spill));
+                f.CloseLineFile();
+                EXPECT_EQ(viewed, expected);
+            }
+        }
+    }
+}
+
 // Appends `bytes` to `path` through a descriptor of its own, as another program would.
 void AppendBehindTheReader(const std::string& path, const std::string& bytes) {
     std::ofstream raw(path, std::ios::binary | std::ios::app);
