@@ -76,6 +76,18 @@ namespace {
 std::map<QRgb, QRegion> TextColorRegions(const QImage& picture, qreal ratio, QRgb text, QSize size)
 {
     std::map<QRgb, QRegion> regions;
+    // The picture has a few colours in long runs: the choice for the last pixel is kept,
+    // so that the contrast (powers of every channel) is worked out once per run.
+    QRgb lastPixel = 0, lastChoice = 0;
+    bool haveLast = false;
+    const auto choose = [&](QRgb pixel) {
+        if (!haveLast || pixel != lastPixel) {
+            lastChoice = LegibleTextColor(text, pixel);
+            lastPixel = pixel;
+            haveLast = true;
+        }
+        return lastChoice;
+    };
     for (int y = 0; y < size.height(); ++y) {
         const int py = std::min(picture.height() - 1, int(y * ratio));
         int runStart = 0;
@@ -84,7 +96,7 @@ std::map<QRgb, QRegion> TextColorRegions(const QImage& picture, qreal ratio, QRg
             QRgb color = 0;
             if (x < size.width()) {
                 const int px = std::min(picture.width() - 1, int(x * ratio));
-                color = LegibleTextColor(text, picture.pixel(px, py));
+                color = choose(picture.pixel(px, py));
             }
             if (x == size.width() || (x > runStart && color != runColor)) {
                 regions[runColor] += QRect(runStart, y, x - runStart, 1);
