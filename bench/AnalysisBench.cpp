@@ -6,7 +6,13 @@
 // blocks and one last part-filled block, each output file opened only once, the writes
 // spread over the second pass as the run's buffers make them.
 //
-// Three runs are measured against it, side by side in one process and in turns (best of
+// A second floor, +opens, adds what appending a section requires of any run that keeps
+// the file rules: per section, the open of its file, fstat (identity and size), the lock
+// against other writers, the read of its last 128 bytes (the Ctrl-Z test) and the close;
+// its writes go to the end found. The difference between the two floors is the price of
+// the rules, not of the run's code.
+//
+// Three runs are measured against the floor, side by side in one process and in turns (best of
 // N): quiet (no progress), with the batch command's terminal progress line (std::cerr on a
 // pseudo-terminal), and with the program's progress window and its bar (on Qt's offscreen
 // platform unless QT_QPA_PLATFORM names another).
@@ -53,8 +59,8 @@ constexpr uint64_t kMegabyte = 1000 * 1000;
 constexpr size_t kBlock = 128;  // the text layer's buffer
 const char* const kOutputs[] = {"REGISTR.TXT", "UE_RAM.NVR", "UE_RAM.TXT"};
 
-enum Variant { kFloor, kQuiet, kTerminal, kWindow, kVariants };
-const char* const kVariantNames[kVariants] = {"floor", "quiet", "terminal", "window"};
+enum Variant { kFloor, kFloorOpens, kQuiet, kTerminal, kWindow, kVariants };
+const char* const kVariantNames[kVariants] = {"floor", "+opens", "quiet", "terminal", "window"};
 
 int g_errorFd = STDERR_FILENO;  // the real standard error, while fd 2 may be a terminal
 
@@ -185,22 +191,25 @@ long PeakRssKb() {
 }
 
 // The writes the run made to one output file, replayed in order: per section, its full
-// 128-byte blocks and then one write of the rest.
+// 128-byte blocks and then one write of the rest. With `perSection`, every section also
+// makes the calls that appending to a file requires of the run: the file is opened, its
+// identity and size taken (fstat), locked against other writers, its last bytes read (the
+// Ctrl-Z test), then written at its end and closed.
 class OutputReplay {
 public:
-    OutputReplay(const char* name, const std::vector<uint64_t>& sections) : sections_(sections) {
+    OutputReplay(const char* name, const std::vector<uint64_t>& sections, bool perSection)
+        : sections_(sections), name_(name), perSection_(perSection) {
         for (const uint64_t length : sections) writes_ += (length + kBlock - 1) / kBlock;
-        if (writes_ == 0) return;
+        if (writes_ == 0 || perSection_) return;
         fd_ = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd_ < 0) Fail(std::string("cannot create ") + name);
-        left_ = sections_.front();
     }
     ~OutputReplay() {
         if (fd_ >= 0) close(fd_);
     }
     OutputReplay(OutputReplay&& o) noexcept
-        : sections_(o.sections_), writes_(o.writes_), done_(o.done_), section_(o.section_), left_(o.left_),
-          fd_(o.fd_) {
+        : sections_(o.sections_), name_(o.name_), perSection_(o.perSection_), writes_(o.writes_), done_(o.done_),
+          section_(o.section_), left_(o.left_), started_(o.started_), offset_(o.offset_), fd_(o.fd_) {
         o.fd_ = -1;
     }
     uint64_t writes() const { return writes_; }
@@ -208,18 +217,46 @@ public:
 
     // The next write of the run.
     void WriteNext(const char* bytes) {
-        while (left_ == 0) left_ = sections_[++section_];
+        while (left_ == 0) {
+            left_ = sections_[started_ ? ++section_ : section_];
+            started_ = true;
+            if (perSection_) OpenForSection();
+        }
         const size_t n = static_cast<size_t>(std::min<uint64_t>(left_, kBlock));
-        if (write(fd_, bytes, n) != static_cast<ssize_t>(n)) Fail("write failed");
+        const ssize_t w = perSection_ ? pwrite(fd_, bytes, n, offset_) : write(fd_, bytes, n);
+        if (w != static_cast<ssize_t>(n)) Fail("write failed");
+        offset_ += static_cast<off_t>(n);
         left_ -= n;
         ++done_;
+        if (perSection_ && left_ == 0) {
+            close(fd_);
+            fd_ = -1;
+        }
     }
 
 private:
+    void OpenForSection() {
+        fd_ = open(name_, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        struct stat st;
+        if (fd_ < 0 || fstat(fd_, &st) != 0) Fail(std::string("cannot open ") + name_);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fcntl(fd_, F_OFD_SETLK, &lock) != 0) Fail(std::string("cannot lock ") + name_);
+        char tail[kBlock];
+        const off_t from = st.st_size > off_t(kBlock) ? st.st_size - off_t(kBlock) : 0;
+        if (st.st_size > 0 && pread(fd_, tail, kBlock, from) < 0) Fail(std::string("cannot read ") + name_);
+        offset_ = st.st_size;
+    }
+
     const std::vector<uint64_t>& sections_;
+    const char* name_;
+    bool perSection_;
     uint64_t writes_ = 0, done_ = 0;
     size_t section_ = 0;
-    uint64_t left_ = 0;  // bytes of the current section not yet written
+    uint64_t left_ = 0;     // bytes of the current section not yet written
+    bool started_ = false;  // the first section has begun
+    off_t offset_ = 0;      // where the next write lands
     int fd_ = -1;
 };
 
@@ -227,7 +264,8 @@ private:
 // to each output file (see OutputReplay), each file opened once. As in the run, whose
 // buffers allow no other way, the writes go along with the second pass: after each read,
 // every file has received its share of the writes in proportion to the reads done.
-void Floor(const std::string& input, uint64_t inputBytes, const std::vector<std::vector<uint64_t>>& sections) {
+void Floor(const std::string& input, uint64_t inputBytes, const std::vector<std::vector<uint64_t>>& sections,
+           bool perSection) {
     char buffer[kBlock];
     const int fd = open(input.c_str(), O_RDONLY);
     if (fd < 0) Fail("cannot open " + input);
@@ -237,7 +275,8 @@ void Floor(const std::string& input, uint64_t inputBytes, const std::vector<std:
 
     std::vector<OutputReplay> outputs;
     outputs.reserve(sections.size());
-    for (size_t file = 0; file < sections.size(); ++file) outputs.emplace_back(kOutputs[file], sections[file]);
+    for (size_t file = 0; file < sections.size(); ++file)
+        outputs.emplace_back(kOutputs[file], sections[file], perSection);
     char dashes[kBlock];
     std::memset(dashes, '-', kBlock);
     const uint64_t reads = inputBytes / kBlock + 1;  // the last one returns no bytes
@@ -332,7 +371,8 @@ SizeResult Measure(const std::string& input, int reps) {
             const bool peakReset = ResetPeakRss();
             const Cost start = Cost::Now();
             switch (variant) {
-                case kFloor: Floor(input, r.inputBytes, sections); break;
+                case kFloor: Floor(input, r.inputBytes, sections, false); break;
+                case kFloorOpens: Floor(input, r.inputBytes, sections, true); break;
                 case kQuiet: Analyse(input, quiet); break;
                 case kTerminal:
                     dup2(terminal.slave(), STDERR_FILENO);
@@ -570,7 +610,9 @@ int main(int argc, char** argv) {
 
     std::printf("best of %d turns, each figure on its own; runs in turns, in rotated order, one process per size.\n"
                 "floor = the run's 128-byte reads (two passes) and its writes (full blocks and one part-filled\n"
-                "block per section) with read(2)/write(2), each file opened once; quiet = RunAnalysis without\n"
+                "block per section) with read(2)/write(2), each file opened once; +opens = the floor, with each\n"
+                "section's file opened, fstat, locked, its last 128 bytes read (pread), written (pwrite) and\n"
+                "closed, as appending a section requires; quiet = RunAnalysis without\n"
                 "progress; terminal = with the batch command's progress line on std::cerr, a pseudo-terminal;\n"
                 "window = with the progress window TForm3 and its bar (QT_QPA_PLATFORM, default offscreen);\n"
                 "ratio = against the floor; cpu = user + system; reads, writes = calls (/proc/self/io);\n"
