@@ -79,7 +79,9 @@ private:
     intptr_t handle_ = kNoHandle;  // a descriptor or a HANDLE
     bool owns_ = false;            // false for the standard streams
     long shareToken_ = -1;         // POSIX: this open's entry in the share table
-    bool sharesStdout_ = false;    // Windows: this open holds the buffered standard output
+#ifdef _WIN32
+    bool sharesStdout_ = false;    // this open holds the buffered standard output
+#endif
     bool pipe_ = false;            // POSIX: a pipe or FIFO, whose reader may have gone
     int64_t writeOffset_ = -1;     // POSIX: where an appended file is written next
     uint64_t size_ = 0;            // POSIX: the size found when the file was opened
