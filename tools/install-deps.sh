@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   fonts-dejavu-core qt6-translations-l10n
   clang libclang-rt-14-dev llvm  # the fuzz targets: libFuzzer's runtime, llvm-symbolizer
   xvfb openbox x11-utils

@@ -1,5 +1,7 @@
 #include "ScreenPlacement.h"
 
+#include "FrameExtents.h"
+
 #include <QApplication>
 #include <QWidget>
 #include <QWindow>
@@ -10,13 +12,16 @@
 
 namespace xkt::ui {
 
-QMargins ExpectedFrameMargins(const QWidget* window)
+QMargins ExpectedFrameMargins(QWidget* window)
 {
     if (const QWindow* handle = window->windowHandle()) {
         const QMargins own = handle->frameMargins();
         if (!own.isNull())
             return own;
     }
+    (void)window->winId();  // the native window, which the window manager is asked about
+    if (const std::optional<QMargins> announced = AskFrameExtents(window->windowHandle()))
+        return *announced;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (const QWidget* other : windows) {
         if (other == window || !other->isVisible() || !other->windowHandle())
@@ -26,6 +31,13 @@ QMargins ExpectedFrameMargins(const QWidget* window)
             return margins;
     }
     return {};
+}
+
+void MoveFrameTo(QWidget* window, QPoint frameTopLeft, QMargins frame)
+{
+    const QPoint client = frameTopLeft + QPoint(frame.left(), frame.top());
+    // move() puts the client area at its point plus the frame's offset as far as Qt knows it.
+    window->move(client - (window->geometry().topLeft() - window->pos()));
 }
 
 QPoint CentredTopLeft(const QRect& screen, QSize outer)
@@ -120,7 +132,11 @@ bool PlaceFrameAt(QWidget* window, QPoint topLeft)
         return true;
     if (handle->framePosition() == topLeft)
         return true;
-    handle->setFramePosition(topLeft);
+    // Asked for as the client area's place, as the window was first shown. A frame's place
+    // would change the window's gravity hint as well, and a window manager that acts on the
+    // move before it has read the new hint puts the client area there instead.
+    const QMargins frame = handle->frameMargins();
+    handle->setPosition(topLeft + QPoint(frame.left(), frame.top()));
     return false;
 }
 

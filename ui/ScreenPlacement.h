@@ -12,9 +12,16 @@ class QWidget;
 namespace xkt::ui {
 
 // The window system's frame around `window`. Before the window has been on the screen its
-// own frame is unknown; then that of another visible top-level window stands in for it,
-// and none is known without one.
-QMargins ExpectedFrameMargins(const QWidget* window);
+// own frame is unknown: the window manager is asked which one it will draw (its native window
+// is created for that); where it cannot tell, the frame of another visible top-level window
+// stands in, and none is known without one.
+QMargins ExpectedFrameMargins(QWidget* window);
+
+// Moves `window` so that a frame of `frame` around it stands at `frameTopLeft`. Before its
+// first showing Qt takes a top-level window's place for that of its client area, afterwards
+// for that of its frame; either way the client area lands inside the frame's place, so that
+// the window manager frames it there at once.
+void MoveFrameTo(QWidget* window, QPoint frameTopLeft, QMargins frame);
 
 // The top-left corner that centres a window of outer size `outer` on `screen`: each half
 // of the free space rounded down and raised to 0.

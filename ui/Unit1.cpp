@@ -305,18 +305,17 @@ void TForm1::showEvent(QShowEvent* event)
 }
 
 // At its first showing the window is centred on the screen with its outer size, whatever
-// place it had before. Its frame is guessed until the window manager has framed it; then
-// size and place are set again with the real frame.
+// place it had before, by the frame the window manager announces for it. Where none is
+// announced, the size is that for the frame the layout was drawn in; once the window manager
+// has framed the window, size and place are set again with its real frame.
 void TForm1::CentreOnScreen()
 {
-    QMargins frame = xkt::ui::kTypicalFrameMargins;
-    if (const QWindow* handle = windowHandle()) {
-        if (!handle->frameMargins().isNull())
-            frame = handle->frameMargins();
-    }
-    resize(xkt::ui::ClientSizeFor(xkt::ui::kMainWindowOuterSize, frame));
+    const QMargins expected = xkt::ui::ExpectedFrameMargins(this);
+    resize(xkt::ui::ClientSizeFor(xkt::ui::kMainWindowOuterSize,
+                                  expected.isNull() ? xkt::ui::kTypicalFrameMargins : expected));
     if (const QScreen* target = screen())
-        move(xkt::ui::CentredTopLeft(target->geometry(), xkt::ui::kMainWindowOuterSize));
+        xkt::ui::MoveFrameTo(this, xkt::ui::CentredTopLeft(target->geometry(), xkt::ui::kMainWindowOuterSize),
+                             expected);
     // Once framed, again with the real frame; true when the window stands so already.
     xkt::ui::WhenFramed(this, [this](QMargins margins) {
         if (isMaximized() || isFullScreen())

@@ -631,7 +631,8 @@ void TForm2::centreOnScreen() {
     auto centred = [this, screen](QMargins frame) {
         return xkt::ui::CentredTopLeft(screen->geometry(), size().grownBy(frame));
     };
-    move(centred(xkt::ui::ExpectedFrameMargins(this)));
+    const QMargins expected = xkt::ui::ExpectedFrameMargins(this);
+    xkt::ui::MoveFrameTo(this, centred(expected), expected);
     xkt::ui::WhenFramed(this, [this, centred](QMargins frame) { return xkt::ui::PlaceFrameAt(this, centred(frame)); });
 }
 

@@ -93,8 +93,8 @@ void TForm3::CentreOnScreen()
         const QScreen* target = screen();
         return target ? xkt::ui::CentredTopLeft(target->geometry(), size().grownBy(frame)) : pos();
     };
-    move(centred(expected));
-    // Where other windows have frames, this one gets one too: Show waits for it.
+    xkt::ui::MoveFrameTo(this, centred(expected), expected);
+    // Where a frame is expected, Show waits until the window stands in it.
     awaitingFrame_ = !expected.isNull();
     xkt::ui::WhenFramed(this, [this, centred](QMargins frame) {
         const bool placed = xkt::ui::PlaceFrameAt(this, centred(frame));

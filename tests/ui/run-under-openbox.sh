@@ -36,13 +36,10 @@ done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "openbox did not start:"; cat "$work/openbox.log"; exit 1; }
 sleep 0.5  # let it finish starting up before the first window comes
 
-# Now and then (about one start in fifteen) openbox keeps a window where it was asked to be
-# before its frame was known, ignoring the request that corrects it: the program is given
-# up to three attempts, each of which says how it went.
-for attempt in 1 2 3; do
-  status=0
-  QT_QPA_PLATFORM=xcb "$program" "$@" || status=$?
-  [ "$status" -eq 0 ] && exit 0
-  echo "attempt $attempt failed with status $status"
-done
-exit "$status"
+# libxkbcommon-x11 hands strndup() a name without a terminating NUL, which strndup allows;
+# AddressSanitizer's strict string checks would read on past it. Later options win.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
+
+QT_QPA_PLATFORM=xcb "$program" "$@"
