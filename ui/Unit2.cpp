@@ -22,6 +22,7 @@
 #include <QValidator>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -509,6 +510,34 @@ void TForm2::createControls() {
             SetTextOf(field, xkt::TextOf(defaults, field));
         }
     }
+    keepCaptionsClearOfTheirFields();
+}
+
+// In the third box the start and stop labels reach up to their fields' borders. Inside each
+// label its text keeps the gap the first two boxes have, and the six captions share one bold
+// face, narrowed where needed so that each fits what is left of its label.
+void TForm2::keepCaptionsClearOfTheirFields() {
+    constexpr int kCaptionGap = 3;
+    const std::pair<QLabel*, QWidget*> captions[] = {{Label3, Edit1}, {Label4, Edit2},  {Label9, Edit4},
+                                                     {Label10, Edit6}, {Label14, Edit7}, {Label15, Edit9}};
+    for (const auto& [label, field] : captions) {
+        const int overlap = label->geometry().right() + 1 + kCaptionGap - field->x();
+        label->setContentsMargins(0, 0, std::max(0, overlap), 0);
+    }
+    auto fits = [&captions](const QFont& font) {
+        const QFontMetrics metrics(font);
+        return std::all_of(std::begin(captions), std::end(captions), [&metrics](const auto& caption) {
+            const QLabel* label = caption.first;
+            const QRect room = label->contentsRect();
+            return metrics.boundingRect(room, int(label->alignment()), label->text()).width() <= room.width();
+        });
+    };
+    QFont font = Label3->font();
+    int stretch = font.stretch() > 0 ? font.stretch() : 100;
+    while (!fits(font) && stretch > 70)
+        font.setStretch(--stretch);
+    for (const auto& caption : captions)
+        caption.first->setFont(font);
 }
 
 void TForm2::createButtons() {

@@ -107,6 +107,7 @@ protected:
 private:
     void createGroupBoxes();
     void createControls();
+    void keepCaptionsClearOfTheirFields();
     void createButtons();
     void applyTabOrder();
     void createStorage();

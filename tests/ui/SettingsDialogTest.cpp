@@ -292,9 +292,21 @@ void SettingsDialogTest::labelCaptionsFitTheirBoxes() {
     for (QLabel* label : labels) {
         const QFontMetrics metrics(label->font());
         const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
-        const QRect needed = metrics.boundingRect(QRect(QPoint(0, 0), label->size()), flags, label->text());
-        QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+        const QRect room = label->contentsRect();
+        const QRect needed = metrics.boundingRect(room, flags, label->text());
+        QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
                  qPrintable(label->objectName() + QStringLiteral(" needs %1x%2").arg(needed.width()).arg(needed.height())));
+    }
+    // The start and stop captions end clear of the fields they stand left of, by the gap
+    // of the first two boxes (where the third box's labels reach the fields' borders).
+    const std::pair<QLabel*, QWidget*> captions[] = {{form.Label3, form.Edit1},  {form.Label4, form.Edit2},
+                                                     {form.Label9, form.Edit4},  {form.Label10, form.Edit6},
+                                                     {form.Label14, form.Edit7}, {form.Label15, form.Edit9}};
+    for (const auto& [label, field] : captions) {
+        const QRect room = label->contentsRect();
+        const QRect text = QFontMetrics(label->font()).boundingRect(room, int(label->alignment()), label->text());
+        const int gap = field->x() - (label->x() + text.right() + 1);
+        QVERIFY2(gap >= 3, qPrintable(label->objectName() + QStringLiteral(" ends %1 px before its field").arg(gap)));
     }
     // The wrapping labels show two lines each.
     for (QLabel* label : {form.Label1, form.Label2, form.Label5}) {
