@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -30,6 +29,7 @@
 #include "SectionTally.h"
 #include "SystemErrors.h"
 #include "TColor.h"
+#include "TwoLineLabel.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
@@ -151,15 +151,12 @@ void TForm1::createClientArea()
 void TForm1::createStatusLine()
 {
     // A widget of the bar, not a temporary message: hovering over the menu would clear that.
-    StatusLine = new QLabel(this);
+    // Two lines, so that a report on three outputs fits the window's width; a longer one
+    // ends in an ellipsis, and its tooltip holds it whole.
+    StatusLine = new xkt::ui::TwoLineLabel(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Two lines, so that a report on three outputs fits the window's width; a longer one
-    // is cut, and its tooltip holds it whole.
-    StatusLine->setWordWrap(true);
     StatusLine->setMinimumWidth(1);
-    StatusLine->setFixedHeight(2 * StatusLine->fontMetrics().lineSpacing() + 2);
-    StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     statusBar()->addWidget(StatusLine, 1);
 }
 
@@ -264,7 +261,7 @@ void TForm1::FinishPendingRepaints()
 void TForm1::ShowStatus(const QString& text)
 {
     statusHistory_ << text;
-    StatusLine->setText(text);
+    StatusLine->SetFullText(text);
     StatusLine->setToolTip(statusHistory_.join(u'\n'));
 }
 

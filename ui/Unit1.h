@@ -14,7 +14,6 @@
 #include "ScreenPlacement.h"
 
 class QAction;
-class QLabel;
 class QMenuBar;
 class TForm2;
 class TForm3;
@@ -22,6 +21,7 @@ class TForm3;
 namespace xkt::ui {
 
 class TOpenDialog;
+class TwoLineLabel;
 
 // The main window's outer size at 96 dots per inch: frame, title bar and menu bar included.
 inline constexpr QSize kMainWindowOuterSize{437, 271};
@@ -62,7 +62,7 @@ public:
     QAction* Nastaven1 = nullptr;
     QAction* Konec1 = nullptr;
     // The status line: what the last run appended, or where it stopped.
-    QLabel* StatusLine = nullptr;
+    xkt::ui::TwoLineLabel* StatusLine = nullptr;
 
     // Analyses `files` one after another, each as if chosen in the file dialog, once the
     // event loop runs (files dropped, or named on the command line). An error is shown in

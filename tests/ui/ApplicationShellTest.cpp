@@ -24,6 +24,7 @@
 #include "ShellTestSupport.h"
 #include "SpinEdit.h"
 #include "TempDir.h"
+#include "TwoLineLabel.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -408,7 +409,7 @@ void ApplicationShellTest::filesGivenAtStartAreAnalysedInOrderUntilAnError()
                 if (errors_->boxes().empty())
                     return;
                 poll.stop();
-                status = form1.StatusLine->text();
+                status = form1.StatusLine->FullText();
                 form1.Konec1->trigger();
             });
             poll.start(20);

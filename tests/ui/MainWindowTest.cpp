@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
@@ -27,6 +28,7 @@
 #include "ShellTestSupport.h"
 #include "TColor.h"
 #include "TempDir.h"
+#include "TwoLineLabel.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -167,6 +169,7 @@ private slots:
 
     void statusLineTellsWhatEachOutputGot();
     void statusLineSaysWhenNothingWasFound();
+    void longStatusEndsItsSecondLineInAnEllipsis();
     void readOnlyOutputIsNamedInTheErrorBoxAndTheStatusLine();
     void busyCursorFromTheChoiceToTheEndOfTheRun();
     void windowIsRepaintedBeforeTheCount();
@@ -529,17 +532,17 @@ void MainWindowTest::statusLineTellsWhatEachOutputGot()
 {
     QVERIFY(form1().StatusLine);
     QCOMPARE(form1().StatusLine->parentWidget(), form1().statusBar());
-    QVERIFY(form1().StatusLine->text().isEmpty());
+    QVERIFY(form1().StatusLine->FullText().isEmpty());
     Answer(WriteCapture());
     form1().Soubor1->trigger();
     QVERIFY(errors_->boxes().empty());
-    QCOMPARE(form1().StatusLine->text(),
+    QCOMPARE(form1().StatusLine->FullText(),
              QStringLiteral("Pelkor.xkt: REGISTR.TXT: 1 úsek, 3 řádky; UE_RAM.NVR: 1 úsek, 4 řádky; "
                             "UE_RAM.TXT: nic nenalezeno."));
     // A cancelled choice leaves the last run's line.
     chooser_->answer.reset();
     form1().Soubor1->trigger();
-    QVERIFY(form1().StatusLine->text().startsWith(QStringLiteral("Pelkor.xkt: REGISTR.TXT")));
+    QVERIFY(form1().StatusLine->FullText().startsWith(QStringLiteral("Pelkor.xkt: REGISTR.TXT")));
 }
 
 void MainWindowTest::statusLineSaysWhenNothingWasFound()
@@ -549,8 +552,35 @@ void MainWindowTest::statusLineSaysWhenNothingWasFound()
     Answer(input);
     form1().Soubor1->trigger();
     QVERIFY(errors_->boxes().empty());
-    QCOMPARE(form1().StatusLine->text(),
+    QCOMPARE(form1().StatusLine->FullText(),
              QStringLiteral("other.xkt: nenalezen žádný úsek (3 řádky prohledáno). Zkontrolujte značky v Nastavení."));
+}
+
+void MainWindowTest::longStatusEndsItsSecondLineInAnEllipsis()
+{
+    // Long output names (or large counts) make a report that two lines cannot hold.
+    form2_->Edit3->setText(QStringLiteral("VYPIS_VSECH_REGISTRU_RIDICI_JEDNOTKY.TXT"));
+    form2_->Edit5->setText(QStringLiteral("OBSAH_PAMETI_NV_RAM_RIDICI_JEDNOTKY.NVR"));
+    form2_->Edit8->setText(QStringLiteral("TEXTOVY_VYPIS_PAMETI_NV_RAM.TXT"));
+    form1().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1()));
+    Answer(WriteCapture());
+    form1().Soubor1->trigger();
+    QVERIFY(errors_->boxes().empty());
+
+    const QString report = form1().StatusLine->FullText();
+    QVERIFY2(report.endsWith(QStringLiteral("TEXTOVY_VYPIS_PAMETI_NV_RAM.TXT: nic nenalezeno.")), qPrintable(report));
+    QVERIFY(form1().StatusLine->toolTip().endsWith(report));
+    // What is shown fits the line's two lines, not the top of a third, and says it goes on.
+    const xkt::ui::TwoLineLabel& line = *form1().StatusLine;
+    const QRect room = line.contentsRect();
+    const QRect needed = line.fontMetrics().boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line.text());
+    QVERIFY2(needed.height() <= room.height(), qPrintable(line.text()));
+    QVERIFY2(line.text().endsWith(QChar(0x2026)), qPrintable(line.text()));
+    QVERIFY(report.startsWith(line.text().section(u'\n', 0, 0)));
+    // A wider window shows more of it.
+    form1().resize(form1().width() * 3, form1().height());
+    QTRY_COMPARE(form1().StatusLine->text(), report);
 }
 
 void MainWindowTest::readOnlyOutputIsNamedInTheErrorBoxAndTheStatusLine()
@@ -568,7 +598,7 @@ void MainWindowTest::readOnlyOutputIsNamedInTheErrorBoxAndTheStatusLine()
     QCOMPARE(errors_->boxes().at(0).informativeText,
              QStringLiteral("Soubor: ") + folder + QStringLiteral("/REGISTR.TXT\nPříčina: ") +
                  QString::fromLocal8Bit(std::strerror(EACCES)));
-    QCOMPARE(form1().StatusLine->text(),
+    QCOMPARE(form1().StatusLine->FullText(),
              QStringLiteral("Pelkor.xkt: zastaveno na řádku 2 z 7 – File access denied: REGISTR.TXT."));
     QVERIFY(!Busy());
 }
@@ -649,7 +679,7 @@ void MainWindowTest::droppedFileIsAnalysedAsTheBatchCommandDoes()
     QCOMPARE(batch.exitCode(), 0);
 
     QVERIFY(Drop(form1(), {UrlOf(*dir_ / "Pelkor.xkt")}));
-    QTRY_VERIFY(!form1().StatusLine->text().isEmpty());
+    QTRY_VERIFY(!form1().StatusLine->FullText().isEmpty());
     QVERIFY(errors_->boxes().empty());
     QVERIFY(chooser_->requests.empty());  // no dialog
     int outputs = 0;
@@ -672,7 +702,7 @@ void MainWindowTest::droppedFilesRunInOrderAndBecomeTheDialogsProposal()
     xkt::test::WriteWholeFile(second / "second.xkt", Lines({5, 6, 7}));
 
     QVERIFY(Drop(form1(), {UrlOf(first), UrlOf(second / "second.xkt")}));
-    QTRY_VERIFY(form1().StatusLine->text().startsWith(QStringLiteral("second.xkt: ")));
+    QTRY_VERIFY(form1().StatusLine->FullText().startsWith(QStringLiteral("second.xkt: ")));
     QVERIFY(errors_->boxes().empty());
     QCOMPARE(xkt::test::ReadWholeFile(*dir_ / "UE_RAM.NVR"), Lines({5, 6, 7}) + kSeparator);
     QCOMPARE(xkt::test::ReadWholeFile(second / "UE_RAM.NVR"), Lines({5, 6, 7}) + kSeparator);
@@ -690,7 +720,7 @@ void MainWindowTest::onlyLocalFilesAreTakenFromADrop()
     QVERIFY(!Drop(form1(), {QUrl(QStringLiteral("https://example.org/Pelkor.xkt"))}));
     QVERIFY(!Drop(form1(), {}));
     QCoreApplication::processEvents();
-    QVERIFY(form1().StatusLine->text().isEmpty());
+    QVERIFY(form1().StatusLine->FullText().isEmpty());
     QVERIFY(errors_->boxes().empty());
 }
 
