@@ -33,9 +33,9 @@ namespace xkt::ui {
 
 // Once `window` is on the screen inside a frame whose size is known, calls `place` with that
 // frame, and again at every move and every 20 ms for at most a second and a half until it
-// returns true (the window stands where it wants). Never without a window manager. Until
-// the frame is known a top-level window's place is taken as that of its client area (Qt
-// cannot know the frame), so a window placed by its frame places itself again from here.
+// returns true (the window stands where it wants). Never without a window manager. A window
+// placed with the frame its window manager announced stands right at once; this corrects
+// one whose frame was guessed (a window manager that does not tell it beforehand).
 void WhenFramed(QWidget* window, std::function<bool(QMargins)> place);
 
 // For `place` above: puts the frame of the framed `window` at `topLeft`, by the window's
