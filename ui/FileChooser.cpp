@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTreeView>
 
 namespace xkt::ui {
 
@@ -28,6 +30,28 @@ std::optional<OpenFileChoice> QtFileChooser::Choose(QWidget* parent, const OpenF
     return OpenFileChoice{files.first(), type};
 }
 
+namespace {
+
+// Qt's details list gives its columns fixed widths that cut a Czech size ("11,4 KiB") to
+// "11,…KiB". The size and the date take the width of their entries, the name the rest of
+// the dialog's width; the type ("prostý textový dokument"), which the type list already
+// tells, keeps its narrow column and its width the user may change.
+enum DetailsColumn { kName, kSize, kType, kDate };
+
+void ShowDetailsWhole(QFileDialog& dialog)
+{
+    auto* details = dialog.findChild<QTreeView*>();
+    if (!details || details->header()->count() <= kDate)
+        return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(kName, QHeaderView::Stretch);
+    header->setSectionResizeMode(kSize, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(kDate, QHeaderView::ResizeToContents);
+}
+
+}  // namespace
+
 void ConfigureFileDialog(QFileDialog& dialog, const OpenFileRequest& request)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -41,6 +65,7 @@ void ConfigureFileDialog(QFileDialog& dialog, const OpenFileRequest& request)
     if (!request.folder.isEmpty())
         dialog.setDirectory(request.folder);
     dialog.selectFile(request.fileName);
+    ShowDetailsWhole(dialog);
 }
 
 namespace {

@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <QtTest>
 #include <functional>
 
@@ -68,6 +71,7 @@ private slots:
     void opensInTheLastChosenFolderAcrossStarts();
     void opensInTheHomeFolderWhenNoneIsRemembered();
     void speaksTheLanguageOfTheLocale();
+    void detailsShowSizesAndDatesWhole();
 };
 
 void FileChooserTest::proposesPelkorXktFirst()
@@ -245,6 +249,37 @@ void FileChooserTest::speaksTheLanguageOfTheLocale()
 
     // None for a language Qt has no translations for.
     QVERIFY(!xkt::ui::LoadQtTranslations(QLocale(QLocale::Welsh, QLocale::UnitedKingdom)));
+}
+
+// In the details list, sizes and dates are shown whole, not cut to "11,…KiB": each of those
+// columns is as wide as its longest entry, and the name has more room than any other.
+void FileChooserTest::detailsShowSizesAndDatesWhole()
+{
+    xkt::test::TempDir folder;
+    for (const char* name : {"Pelkor.xkt", "zachyt-z-cely-dlouhe-smeny-na-zarizeni.xkt"})
+        QVERIFY(QFile(QFile::decodeName((folder / name).c_str())).open(QIODevice::WriteOnly));
+    QFile big(QFile::decodeName((folder / "velky.xkt").c_str()));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(987654321));
+    big.close();
+
+    xkt::ui::OpenFileRequest request = FirstRequest();
+    request.folder = QFile::decodeName(folder.path().c_str());
+    QFileDialog dialog;
+    xkt::ui::ConfigureFileDialog(dialog, request);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto* details = dialog.findChild<QTreeView*>();
+    QVERIFY(details);
+    QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 3);
+    QHeaderView* header = details->header();
+    const QAbstractItemView* view = details;  // where the content's width is public
+    for (const int column : {1, 3}) {  // size, date
+        QTRY_VERIFY2(header->sectionSize(column) >= view->sizeHintForColumn(column),
+                     qPrintable(QStringLiteral("column %1: %2 px for %3 px of content")
+                                    .arg(column).arg(header->sectionSize(column)).arg(view->sizeHintForColumn(column))));
+    }
+    for (int column = 1; column < header->count(); ++column)
+        QVERIFY(header->sectionSize(0) > header->sectionSize(column));
 }
 
 XKT_SHELL_TEST_MAIN(FileChooserTest)
