@@ -22,45 +22,6 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kLine98(98, 'L');  // 100 bytes with its CR LF
-
-// Writes three lines of 100 bytes: 256 bytes reach a disk file, 44 stay in the buffer.
-void WriteThreeHundredBytes(LineFile& f) {
-    for (int i = 0; i < 3; ++i) f.WriteTextLine(kLine98);
-}
-
-enum class Op { Read, Create, Append };
-
-const char* OpName(Op op) {
-    switch (op) {
-    case Op::Read: return "OpenForReading";
-    case Op::Create: return "CreateForWriting";
-    case Op::Append: return "OpenForAppending";
-    }
-    return "";
-}
-
-void Open(LineFile& f, Op op) {
-    switch (op) {
-    case Op::Read: f.OpenForReading(); break;
-    case Op::Create: f.CreateForWriting(); break;
-    case Op::Append: f.OpenForAppending(); break;
-    }
-}
-
-// The code of opening `name` with `op`; the LineFile must then be closed.
-int OpenCode(const std::string& name, Op op) {
-    LineFile f;
-    f.BindFileName(name);
-    const int code = CodeOf([&] { Open(f, op); });
-    if (code != 0) {
-        EXPECT_EQ(f.mode(), LineFile::Mode::Closed) << OpName(op);
-    }
-    return code;
-}
-
-constexpr Op kAllOps[] = {Op::Read, Op::Create, Op::Append};
-
 class LineFileErrorsTest : public LineFileTest {
 protected:
     void TearDown() override { EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_); }

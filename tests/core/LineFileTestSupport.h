@@ -65,6 +65,46 @@ inline long long FileSize(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
+// A line of 98 bytes: 100 with its CR LF.
+inline const std::string kLine98(98, 'L');
+
+// Writes three lines of 100 bytes: 256 bytes reach a disk file, 44 stay in the buffer.
+inline void WriteThreeHundredBytes(LineFile& f) {
+    for (int i = 0; i < 3; ++i) f.WriteTextLine(kLine98);
+}
+
+// The three opens of an existing name, for tables of cases.
+enum class Op { Read, Create, Append };
+constexpr Op kAllOps[] = {Op::Read, Op::Create, Op::Append};
+
+inline const char* OpName(Op op) {
+    switch (op) {
+    case Op::Read: return "OpenForReading";
+    case Op::Create: return "CreateForWriting";
+    case Op::Append: return "OpenForAppending";
+    }
+    return "";
+}
+
+inline void Open(LineFile& f, Op op) {
+    switch (op) {
+    case Op::Read: f.OpenForReading(); break;
+    case Op::Create: f.CreateForWriting(); break;
+    case Op::Append: f.OpenForAppending(); break;
+    }
+}
+
+// The code of opening `name` with `op`; after a failure the LineFile must be closed.
+inline int OpenCode(const std::string& name, Op op) {
+    LineFile f;
+    f.BindFileName(name);
+    const int code = CodeOf([&] { Open(f, op); });
+    if (code != 0) {
+        EXPECT_EQ(f.mode(), LineFile::Mode::Closed) << OpName(op);
+    }
+    return code;
+}
+
 class LineFileTest : public ::testing::Test {
 protected:
     std::string Path(const std::string& name) const { return dir_ / name; }

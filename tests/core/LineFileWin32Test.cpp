@@ -16,43 +16,6 @@ namespace {
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;
 
-const std::string kLine98(98, 'L');  // 100 bytes with its CR LF
-
-void WriteThreeHundredBytes(LineFile& f) {
-    for (int i = 0; i < 3; ++i) f.WriteTextLine(kLine98);
-}
-
-enum class Op { Read, Create, Append };
-constexpr Op kAllOps[] = {Op::Read, Op::Create, Op::Append};
-
-const char* OpName(Op op) {
-    switch (op) {
-    case Op::Read: return "OpenForReading";
-    case Op::Create: return "CreateForWriting";
-    case Op::Append: return "OpenForAppending";
-    }
-    return "";
-}
-
-void Open(LineFile& f, Op op) {
-    switch (op) {
-    case Op::Read: f.OpenForReading(); break;
-    case Op::Create: f.CreateForWriting(); break;
-    case Op::Append: f.OpenForAppending(); break;
-    }
-}
-
-// The code of opening `name` with `op`, after which the LineFile must be closed.
-int OpenCode(const std::string& name, Op op) {
-    LineFile f;
-    f.BindFileName(name);
-    const int code = CodeOf([&] { Open(f, op); });
-    if (code != 0) {
-        EXPECT_EQ(f.mode(), LineFile::Mode::Closed) << OpName(op);
-    }
-    return code;
-}
-
 std::wstring Wide(const std::string& name) {
     std::wstring wide;
     EXPECT_TRUE(ToWideName(name, wide)) << name;
