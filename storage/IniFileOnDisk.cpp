@@ -11,17 +11,6 @@ namespace xkt {
 
 namespace {
 
-class IniFileCategoryImpl : public std::error_category {
-public:
-    const char* name() const noexcept override { return "ini file"; }
-    std::string message(int condition) const override {
-        switch (static_cast<IniFileError>(condition)) {
-        case IniFileError::NotARegularFile: return "Not a regular file";
-        }
-        return "Unknown error " + std::to_string(condition);
-    }
-};
-
 [[noreturn]] void ThrowCode(std::error_code code, const std::string& what) {
     throw std::system_error(code, what);
 }
@@ -276,15 +265,6 @@ void RewriteInPlace(const std::string& target, const std::string& bytes) {
 }
 
 }  // namespace
-
-const std::error_category& IniFileCategory() {
-    static const IniFileCategoryImpl category;
-    return category;
-}
-
-std::error_code make_error_code(IniFileError error) {
-    return {static_cast<int>(error), IniFileCategory()};
-}
 
 std::optional<IniDocument> LoadIniDocumentIfPresent(const std::string& path) {
     struct stat st;

@@ -52,25 +52,7 @@ void CreateFolders(const std::wstring& dir) {
         ThrowLastError("cannot create folder " + FromWideName(dir));
 }
 
-class IniFileCategoryImpl : public std::error_category {
-public:
-    const char* name() const noexcept override { return "ini file"; }
-    std::string message(int condition) const override {
-        switch (static_cast<IniFileError>(condition)) {
-        case IniFileError::NotARegularFile: return "Not a regular file";
-        }
-        return "Unknown error " + std::to_string(condition);
-    }
-};
-
 }  // namespace
-
-const std::error_category& IniFileCategory() {
-    static const IniFileCategoryImpl category;
-    return category;
-}
-
-std::error_code make_error_code(IniFileError error) { return {static_cast<int>(error), IniFileCategory()}; }
 
 IniDocument LoadIniDocument(const std::string& path) {
     std::optional<IniDocument> document = LoadIniDocumentIfPresent(path);
