@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -570,44 +571,8 @@ TEST_F(LineFileTest, FileNameExists) {
 
 // CreateOrAppend creates only where nothing is: a file that appeared after the existence
 // test is appended to (Ctrl-Z trim included), a dangling link gets its target created.
+// AppendOrCreate, which makes the existence test itself, ends the same way.
 TEST_F(LineFileTest, CreateOrAppendNeverEmptiesAFile) {
-    struct Case {
-        const char* what;
-        std::string name;
-        std::string before;
-        bool exists;
-        std::string after;
-    };
-    const Case cases[] = {
-        {"absent", "new.txt", "", false, "A\r\n"},
-        {"appeared meanwhile", "old.txt", "old\r\n\x1A", true, "old\r\nA\r\n"},
-        {"empty", "empty.txt", "", true, "A\r\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.exists) MakeFile(c.name, c.before);
-        LineFile f;
-        f.BindFileName(Path(c.name));
-        f.CreateOrAppend();
-        f.WriteTextLine("A");
-        f.CloseLineFile();
-        EXPECT_EQ(ReadWholeFile(Path(c.name)), c.after);
-    }
-#ifndef _WIN32  // links are a POSIX matter here
-    ASSERT_EQ(symlink("target.txt", Path("dangling").c_str()), 0);
-    LineFile f;
-    f.BindFileName(Path("dangling"));
-    f.CreateOrAppend();
-    f.WriteTextLine("A");
-    f.CloseLineFile();
-    EXPECT_EQ(ReadWholeFile(Path("target.txt")), "A\r\n");
-#endif
-    EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
-}
-
-// AppendOrCreate opens as the existence test chooses: an existing file is appended to
-// (after the Ctrl-Z trim), an absent one created, a dangling link's target created.
-TEST_F(LineFileTest, AppendOrCreateAppendsToWhatExistsAndCreatesWhatDoesNot) {
     struct Case {
         const char* what;
         std::string name;
@@ -616,28 +581,37 @@ TEST_F(LineFileTest, AppendOrCreateAppendsToWhatExistsAndCreatesWhatDoesNot) {
     };
     const Case cases[] = {
         {"absent", "new.txt", std::nullopt, "A\r\n"},
-        {"with a Ctrl-Z at its end", "old.txt", "old\r\n\x1A" "rest", "old\r\nA\r\n"},
+        {"appeared meanwhile", "old.txt", "old\r\n\x1A", "old\r\nA\r\n"},
+        {"with bytes after its Ctrl-Z", "rest.txt", "old\r\n\x1A" "rest", "old\r\nA\r\n"},
         {"empty", "empty.txt", "", "A\r\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.before) MakeFile(c.name, *c.before);
+    const std::pair<const char*, void (LineFile::*)()> opens[] = {
+        {"CreateOrAppend", &LineFile::CreateOrAppend},
+        {"AppendOrCreate", &LineFile::AppendOrCreate},
+    };
+    for (const auto& [openName, open] : opens) {
+        SCOPED_TRACE(openName);
+        const TempDir dir;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (c.before) WriteWholeFile(dir / c.name, *c.before);
+            LineFile f;
+            f.BindFileName(dir / c.name);
+            (f.*open)();
+            f.WriteTextLine("A");
+            f.CloseLineFile();
+            EXPECT_EQ(ReadWholeFile(dir / c.name), c.after);
+        }
+#ifndef _WIN32  // links are a POSIX matter here
+        ASSERT_EQ(symlink("target.txt", (dir / "dangling").c_str()), 0);
         LineFile f;
-        f.BindFileName(Path(c.name));
-        f.AppendOrCreate();
+        f.BindFileName(dir / "dangling");
+        (f.*open)();
         f.WriteTextLine("A");
         f.CloseLineFile();
-        EXPECT_EQ(ReadWholeFile(Path(c.name)), c.after);
-    }
-#ifndef _WIN32
-    ASSERT_EQ(symlink("target.txt", Path("dangling").c_str()), 0);
-    LineFile f;
-    f.BindFileName(Path("dangling"));
-    f.AppendOrCreate();
-    f.WriteTextLine("A");
-    f.CloseLineFile();
-    EXPECT_EQ(ReadWholeFile(Path("target.txt")), "A\r\n");
+        EXPECT_EQ(ReadWholeFile(dir / "target.txt"), "A\r\n");
 #endif
+    }
     EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_);
 }
 
