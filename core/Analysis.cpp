@@ -116,6 +116,7 @@ void RunAnalysis(const std::string& inputName, const ExtractionSettings& setting
                  ProgressReporter& progress, SectionObserver* observer) {
     const int32_t lineCount = CountLines(inputName);
 
+    WrittenEnds writtenEnds;  // before the channels, whose outputs point to it
     std::array<ChannelRun, 3> channels{{
         {Channel::NvRamTextListing, &settings.nvRamTextListing, Marker(settings.nvRamTextListing.start),
          Marker(settings.nvRamTextListing.stop), {}, false, false, {}},
@@ -124,7 +125,10 @@ void RunAnalysis(const std::string& inputName, const ExtractionSettings& setting
         {Channel::NvRamDump, &settings.nvRamDump, Marker(settings.nvRamDump.start), Marker(settings.nvRamDump.stop),
          {}, true, false, {}},
     }};
-    for (ChannelRun& ch : channels) ch.fileName = Windows1250ToUtf8(ch.settings->outputFileName);
+    for (ChannelRun& ch : channels) {
+        ch.fileName = Windows1250ToUtf8(ch.settings->outputFileName);
+        ch.output.ShareWrittenEnds(&writtenEnds);
+    }
 
     LineFile input;
     try {

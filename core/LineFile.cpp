@@ -1,5 +1,6 @@
 #include "LineFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -110,6 +111,7 @@ void LineFile::Open(OpenHow how) {
     }
     bool appends = false;
     const FileKind kind = file_.Open(name_, how, appends);
+    writeEnd_ = 0;  // a created or emptied file is written from its start
     if (appends && kind == FileKind::Disk) Trim();
     Opened(mode, kind);
 }
@@ -131,23 +133,30 @@ void LineFile::Opened(Mode mode, FileKind kind) {
     regular_ = kind == FileKind::Disk;
     lineEndFlush_ = mode == Mode::Writing && kind == FileKind::CharacterDevice;
     contentEnded_ = false;
+    wrote_ = false;
     pos_ = end_ = 0;
     mode_ = mode;
 }
 
-// The Ctrl-Z trim: cut the file at the first 0x1A among its last 128 bytes. A failure
-// closes the file again: an open that fails holds nothing.
+// The Ctrl-Z trim: cut the file at the first 0x1A among its last 128 bytes, but never
+// before the end of what this run wrote to it. A failure closes the file again: an open
+// that fails holds nothing.
 void LineFile::Trim() {
     try {
         const uint64_t size = file_.Size();
-        const uint64_t start = size > kBufferSize ? size - kBufferSize : 0;
-        const size_t got = file_.ReadAt(start, buf(), static_cast<size_t>(size - start));
+        uint64_t start = size > kBufferSize ? size - kBufferSize : 0;
+        FileIdentity identity;
+        if (writtenEnds_ && file_.Identity(identity)) start = std::max(start, writtenEnds_->KeptLength(identity, size));
         uint64_t end = size;
-        if (const void* z = std::memchr(buf(), kCtrlZ, got)) {
-            end = start + uint64_t(static_cast<const char*>(z) - buf());
-            file_.CutAt(end);
+        if (start < size) {
+            const size_t got = file_.ReadAt(start, buf(), static_cast<size_t>(size - start));
+            if (const void* z = std::memchr(buf(), kCtrlZ, got)) {
+                end = start + uint64_t(static_cast<const char*>(z) - buf());
+                file_.CutAt(end);
+            }
         }
         file_.WriteFrom(end);
+        writeEnd_ = end;
     } catch (...) {
         file_.CloseQuietly();
         throw;
@@ -320,11 +329,20 @@ void LineFile::FlushBuffer() {
     const size_t n = pos_;
     pos_ = 0;  // whatever happens, these bytes are not written later
     file_.Write(buf(), n);
+    writeEnd_ += n;
+    wrote_ = true;
+}
+
+void LineFile::RecordWrittenEnd() {
+    FileIdentity identity;
+    if (writtenEnds_ && wrote_ && regular_ && !name_.empty() && file_.Identity(identity))
+        writtenEnds_->Record(identity, writeEnd_);
 }
 
 void LineFile::CloseLineFile() {
     if (mode_ == Mode::Closed) throw EInOutError(ioerr::kFileNotOpen, name_);
     if (mode_ == Mode::Writing && pos_ > 0) FlushBuffer();  // failure: stays open for writing
+    if (mode_ == Mode::Writing) RecordWrittenEnd();
     // The LineFile is closed whether or not the system's close succeeds.
     Release();
 }

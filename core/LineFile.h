@@ -123,6 +123,11 @@ public:
     bool IsRegularFile() const { return regular_; }
     const std::string& name() const { return name_; }
 
+    // The LineFiles of one analysis run share `ends` (null: none), where each one's writing
+    // to a file ended: a later open of that file for appending then never cuts it before
+    // that end, so that no trim takes back lines the run wrote.
+    void ShareWrittenEnds(WrittenEnds* ends) { writtenEnds_ = ends; }
+
     // Whether this process has standard streams that an empty name can stand for. A
     // windowed program has none: it sets this to false, and such an open fails with 105
     // (writing) or 6 (reading).
@@ -139,6 +144,7 @@ private:
     void ConsumeLineEnd();
     void ReadRestOfLine(std::string* line);  // line may be null: the bytes are dropped
     void FlushBuffer();         // writes buf_[0, pos_); the bytes are dropped when it fails
+    void RecordWrittenEnd();    // tells writtenEnds_ where the writing to this file ended
     void Release();             // closes; raises when the system's close fails
     void ReleaseQuietly();      // closes, ignoring errors
     void CloseQuietly();        // what the destructor does: write out, ignore errors, close
@@ -149,6 +155,9 @@ private:
     SystemFile file_;           // the platform's side of the open file
     bool lineEndFlush_ = false; // character devices get every line at once
     bool regular_ = false;      // the open file is a regular file
+    WrittenEnds* writtenEnds_ = nullptr;
+    uint64_t writeEnd_ = 0;     // writing: the offset after the last byte written
+    bool wrote_ = false;        // writing: a byte has been written since the open
     // Reading: buf_[pos_, end_) is the content not yet consumed. A refill that meets a 0x1A
     // ends end_ there; it, or a read that returned no bytes, sets contentEnded_: the
     // content ends at end_ and no read follows.

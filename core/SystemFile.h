@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "WrittenEnds.h"
+
 namespace xkt {
 
 // The three opens, with Windows' access, sharing and creation:
@@ -61,6 +63,8 @@ public:
     size_t ReadAt(uint64_t offset, char* buf, size_t n);
     void CutAt(uint64_t length);
     void WriteFrom(uint64_t offset);
+    // Which file is open (a regular file opened by name); false when the system cannot tell.
+    bool Identity(FileIdentity& file);
 
     // Closes the file (a standard stream stays open). Nothing is held afterwards, also
     // when the system's close fails, which raises.
@@ -86,6 +90,7 @@ private:
     int64_t writeOffset_ = -1;     // POSIX: where an appended file is written next
     uint64_t size_ = 0;            // POSIX: the size found when the file was opened
     bool regular_ = false;         // POSIX: a regular file
+    FileIdentity identity_;        // POSIX: its device and inode
     // POSIX: the name of the regular file this object last closed, opened by name; empty
     // when the last file was anything else. AppendOrCreate of that name opens it at once.
     std::string lastRegularName_;

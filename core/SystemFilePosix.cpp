@@ -320,6 +320,7 @@ FileKind SystemFile::Open(const std::string& name, OpenHow how, bool& appends) {
     writeOffset_ = -1;
     size_ = regular ? static_cast<uint64_t>(st.st_size) : 0;
     regular_ = regular;
+    identity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     appends = append;
     return KindOf(st);
 }
@@ -384,6 +385,11 @@ void SystemFile::CutAt(uint64_t length) { TruncateOrThrow(static_cast<int>(handl
 
 // Where a seek to the end would have put the file position; kept for pwrite.
 void SystemFile::WriteFrom(uint64_t offset) { writeOffset_ = int64_t(offset); }
+
+bool SystemFile::Identity(FileIdentity& file) {
+    file = identity_;
+    return regular_;
+}
 
 void SystemFile::Close() {
     if (handle_ == kNoHandle) return;

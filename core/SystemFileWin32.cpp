@@ -163,6 +163,13 @@ void SystemFile::CutAt(uint64_t length) {
 
 void SystemFile::WriteFrom(uint64_t offset) { MoveTo(AsHandle(handle_), offset, name_); }
 
+bool SystemFile::Identity(FileIdentity& file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(AsHandle(handle_), &info)) return false;
+    file = {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return true;
+}
+
 void SystemFile::Close() {
     if (handle_ == kNoHandle) return;
     const HANDLE h = AsHandle(handle_);

@@ -521,6 +521,38 @@ TEST_F(AnalysisTest, SharedFileTakesNonOverlappingSectionsOneAfterAnother) {
               Section({kRegStart, kRegLine}) + Section({kDumpStart, kHexLine, kDumpEnd}) + Text({kRegStart}));
 }
 
+// An output whose tail holds two 0x1A bytes: the first open cuts it at the later one, which
+// brings the earlier one within 128 bytes of the end. A later open of the same file in the
+// run must not cut there, which would take back the sections written since.
+TEST_F(AnalysisTest, LaterOpenNeverCutsWhatTheRunWrote) {
+    std::string earlier(200, 'o');
+    earlier[60] = '\x1A';
+    earlier[80] = '\x1A';
+    const std::string kept = earlier.substr(0, 80);
+    const std::string dumpAfterReg = "UE-/";  // stops the register listing, starts a dump
+    struct Case {
+        const char* name;
+        std::string dumpOut;  // the dump's output name, another name of the register listing's file
+        std::string input;
+        std::string expected;
+    };
+    // Sections short enough to leave the earlier 0x1A within 128 bytes of the end.
+    const Case cases[] = {
+        {"one channel, two sections", kDumpOut, Text({"S1", kSlashStop, "S2", kSlashStop}),
+         kept + Section({"S1"}) + Section({"S2"})},
+        {"two channels, one file under two names", "./" + kRegOut, Text({"S1", dumpAfterReg, "END"}),
+         kept + Section({"S1"}) + Section({dumpAfterReg, "END"})},
+    };
+    settings.registerListing.start = {1, 1, "S"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWholeFile(dir / kRegOut, earlier);
+        settings.nvRamDump.outputFileName = c.dumpOut;
+        RunOn(c.input);
+        EXPECT_EQ(Output(kRegOut), c.expected);
+    }
+}
+
 // More than one buffer of lines before the failure: everything written reaches the file.
 TEST_F(AnalysisTest, LongSectionBeforeAFailureIsKeptWhole) {
     std::string bytes = Text({kDumpStart});

@@ -1,0 +1,52 @@
+// Where the writing of one analysis run ended in each file it wrote, so that a later open
+// of the same file in the run trims nothing the run has written.
+//
+// The Ctrl-Z trim cuts a file opened for appending at the first 0x1A among its last 128
+// bytes. The run's lines never hold a 0x1A, but the first trim can bring an older 0x1A,
+// one that lay further back, within 128 bytes of the end; a later open would then cut
+// there and take back the sections the run wrote since. A file is known by its identity,
+// so that two names of one file (a link, "./A.TXT") are one file here too.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace xkt {
+
+// Which file is open: the same pair for every open of one file while it exists (device
+// and inode; volume serial number and file index).
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    bool operator==(const FileIdentity& o) const { return volume == o.volume && index == o.index; }
+};
+
+class WrittenEnds {
+public:
+    // The run's writing to `file` ended at offset `end`.
+    void Record(const FileIdentity& file, uint64_t end) {
+        for (Entry& e : entries_)
+            if (e.file == file) {
+                e.end = end;
+                return;
+            }
+        entries_.push_back({file, end});
+    }
+
+    // The length of `file`'s start that a trim leaves alone: where the run's writing to it
+    // ended, while the file, now `size` bytes long, still reaches that far; else 0.
+    uint64_t KeptLength(const FileIdentity& file, uint64_t size) const {
+        for (const Entry& e : entries_)
+            if (e.file == file) return size >= e.end ? e.end : 0;
+        return 0;
+    }
+
+private:
+    struct Entry {
+        FileIdentity file;
+        uint64_t end;
+    };
+    std::vector<Entry> entries_;  // a run writes three files at most: a search is cheapest
+};
+
+}  // namespace xkt
