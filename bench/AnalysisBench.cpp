@@ -209,7 +209,8 @@ public:
     }
     OutputReplay(OutputReplay&& o) noexcept
         : sections_(o.sections_), name_(o.name_), perSection_(o.perSection_), writes_(o.writes_), done_(o.done_),
-          section_(o.section_), left_(o.left_), started_(o.started_), offset_(o.offset_), fd_(o.fd_) {
+          section_(o.section_), left_(o.left_), started_(o.started_), reopened_(o.reopened_), offset_(o.offset_),
+          fd_(o.fd_) {
         o.fd_ = -1;
     }
     uint64_t writes() const { return writes_; }
@@ -243,9 +244,13 @@ private:
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
         if (fcntl(fd_, F_OFD_SETLK, &lock) != 0) Fail(std::string("cannot lock ") + name_);
-        char tail[kBlock];
-        const off_t from = st.st_size > off_t(kBlock) ? st.st_size - off_t(kBlock) : 0;
-        if (st.st_size > 0 && pread(fd_, tail, kBlock, from) < 0) Fail(std::string("cannot read ") + name_);
+        // A file as this replay left it needs no tail read: its end is the replay's own.
+        if (!reopened_ || st.st_size != offset_) {
+            char tail[kBlock];
+            const off_t from = st.st_size > off_t(kBlock) ? st.st_size - off_t(kBlock) : 0;
+            if (st.st_size > 0 && pread(fd_, tail, kBlock, from) < 0) Fail(std::string("cannot read ") + name_);
+        }
+        reopened_ = true;
         offset_ = st.st_size;
     }
 
@@ -256,6 +261,7 @@ private:
     size_t section_ = 0;
     uint64_t left_ = 0;     // bytes of the current section not yet written
     bool started_ = false;  // the first section has begun
+    bool reopened_ = false; // the file has been opened for a section before
     off_t offset_ = 0;      // where the next write lands
     int fd_ = -1;
 };
@@ -611,8 +617,8 @@ int main(int argc, char** argv) {
     std::printf("best of %d turns, each figure on its own; runs in turns, in rotated order, one process per size.\n"
                 "floor = the run's 128-byte reads (two passes) and its writes (full blocks and one part-filled\n"
                 "block per section) with read(2)/write(2), each file opened once; +opens = the floor, with each\n"
-                "section's file opened, fstat, locked, its last 128 bytes read (pread), written (pwrite) and\n"
-                "closed, as appending a section requires; quiet = RunAnalysis without\n"
+                "section's file opened, fstat, locked, its last 128 bytes read (pread) unless it is as the\n"
+                "run left it, written (pwrite) and closed, as appending a section requires; quiet = RunAnalysis without\n"
                 "progress; terminal = with the batch command's progress line on std::cerr, a pseudo-terminal;\n"
                 "window = with the progress window TForm3 and its bar (QT_QPA_PLATFORM, default offscreen);\n"
                 "ratio = against the floor; cpu = user + system; reads, writes = calls (/proc/self/io);\n"
