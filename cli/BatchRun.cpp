@@ -89,6 +89,7 @@ void EnterFolderOf(const std::string& absoluteInput) {
 int RunBatch(const std::vector<std::string>& inputs, const ExtractionSettings& settings,
              ProgressReporter& progress, std::ostream& err, bool summaries) {
     const SavedCurrentFolder start;
+    WrittenEnds writtenEnds;  // no input's run trims what an earlier one wrote
     int status = 0;
     for (const std::string& input : inputs) {
         SummaryObserver observer;
@@ -97,7 +98,7 @@ int RunBatch(const std::vector<std::string>& inputs, const ExtractionSettings& s
         try {
             absolute = Absolute(start, input);
             EnterFolderOf(absolute);
-            RunAnalysis(absolute, settings, progress, &observer);
+            RunAnalysis(absolute, settings, progress, &observer, &writtenEnds);
         } catch (const EInOutError& e) {
             failed = true;
             failure = e.what();

@@ -113,10 +113,11 @@ void CloseQuietly(LineFile& file) noexcept {
 }  // namespace
 
 void RunAnalysis(const std::string& inputName, const ExtractionSettings& settings,
-                 ProgressReporter& progress, SectionObserver* observer) {
+                 ProgressReporter& progress, SectionObserver* observer, WrittenEnds* writtenEnds) {
     const int32_t lineCount = CountLines(inputName);
 
-    WrittenEnds writtenEnds;  // before the channels, whose outputs point to it
+    WrittenEnds ownEnds;  // before the channels, whose outputs may point to it
+    if (!writtenEnds) writtenEnds = &ownEnds;
     std::array<ChannelRun, 3> channels{{
         {Channel::NvRamTextListing, &settings.nvRamTextListing, Marker(settings.nvRamTextListing.start),
          Marker(settings.nvRamTextListing.stop), {}, false, false, {}},
@@ -127,7 +128,7 @@ void RunAnalysis(const std::string& inputName, const ExtractionSettings& setting
     }};
     for (ChannelRun& ch : channels) {
         ch.fileName = Windows1250ToUtf8(ch.settings->outputFileName);
-        ch.output.ShareWrittenEnds(&writtenEnds);
+        ch.output.ShareWrittenEnds(writtenEnds);
     }
 
     LineFile input;

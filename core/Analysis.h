@@ -6,6 +6,7 @@
 
 #include "ExtractionSettings.h"
 #include "ProgressReporter.h"
+#include "WrittenEnds.h"
 
 namespace xkt {
 
@@ -34,7 +35,13 @@ public:
 // bytes, converted to UTF-8 when opened; relative ones resolve against the current
 // directory. Raises EInOutError at the first failed file operation, after closing every
 // file it holds; every line written before the failure stays in its file.
+//
+// No open of an output cuts it, by the Ctrl-Z trim, before the end of what the run wrote
+// to it. The runs of one command (the inputs of one batch command, the files of one drop)
+// share `writtenEnds`, so that none takes back what an earlier one wrote; without it the
+// run keeps a record of its own.
 void RunAnalysis(const std::string& inputName, const ExtractionSettings& settings,
-                 ProgressReporter& progress, SectionObserver* observer = nullptr);
+                 ProgressReporter& progress, SectionObserver* observer = nullptr,
+                 WrittenEnds* writtenEnds = nullptr);
 
 }  // namespace xkt

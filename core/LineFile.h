@@ -123,9 +123,9 @@ public:
     bool IsRegularFile() const { return regular_; }
     const std::string& name() const { return name_; }
 
-    // The LineFiles of one analysis run share `ends` (null: none), where each one's writing
-    // to a file ended: a later open of that file for appending then never cuts it before
-    // that end, so that no trim takes back lines the run wrote.
+    // The LineFiles of one command's analysis runs share `ends` (null: none), where their
+    // writing to each file ended: a later open of that file for appending then never cuts
+    // it before that end, so that no trim takes back lines they wrote.
     void ShareWrittenEnds(WrittenEnds* ends) { writtenEnds_ = ends; }
 
     // Whether this process has standard streams that an empty name can stand for. A

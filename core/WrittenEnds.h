@@ -1,11 +1,11 @@
-// Where the writing of one analysis run ended in each file it wrote, so that a later open
-// of the same file in the run trims nothing the run has written.
+// Where the writing of one command's analysis runs ended in each file they wrote, so that
+// a later open of the same file trims nothing they have written.
 //
 // The Ctrl-Z trim cuts a file opened for appending at the first 0x1A among its last 128
-// bytes. The run's lines never hold a 0x1A, but the first trim can bring an older 0x1A,
+// bytes. The runs' lines never hold a 0x1A, but the first trim can bring an older 0x1A,
 // one that lay further back, within 128 bytes of the end; a later open would then cut
-// there and take back the sections the run wrote since. A file is known by its identity,
-// so that two names of one file (a link, "./A.TXT") are one file here too.
+// there and take back the sections written since. A file is known by its identity, so
+// that two names of one file (a link, "./A.TXT") are one file here too.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ struct FileIdentity {
 
 class WrittenEnds {
 public:
-    // The run's writing to `file` ended at offset `end`.
+    // The writing to `file` ended at offset `end`.
     void Record(const FileIdentity& file, uint64_t end) {
         for (Entry& e : entries_)
             if (e.file == file) {
@@ -33,8 +33,8 @@ public:
         entries_.push_back({file, end});
     }
 
-    // The length of `file`'s start that a trim leaves alone: where the run's writing to it
-    // ended, while the file, now `size` bytes long, still reaches that far; else 0.
+    // The length of `file`'s start that a trim leaves alone: where the writing to it ended,
+    // while the file, now `size` bytes long, still reaches that far; else 0.
     uint64_t KeptLength(const FileIdentity& file, uint64_t size) const {
         for (const Entry& e : entries_)
             if (e.file == file) return size >= e.end ? e.end : 0;
@@ -46,7 +46,7 @@ private:
         FileIdentity file;
         uint64_t end;
     };
-    std::vector<Entry> entries_;  // a run writes three files at most: a search is cheapest
+    std::vector<Entry> entries_;  // a few files, mostly three: a search is cheapest
 };
 
 }  // namespace xkt

@@ -174,8 +174,9 @@ void TForm1::Soubor1Click()
     // error a window frozen at the position reached would only look like a run in progress.
     try {
         xkt::ui::ChangeCurrentDirectory(QCoreApplication::applicationDirPath());
+        xkt::WrittenEnds writtenEnds;
         if (OpenDialog1->Execute(this))
-            AnalyseChosenFile(OpenDialog1->FileName(), progress);
+            AnalyseChosenFile(OpenDialog1->FileName(), progress, writtenEnds);
     } catch (...) {
         progress.Close();
         throw;
@@ -187,11 +188,12 @@ void TForm1::AnalyseFiles(const QStringList& files)
 {
     xkt::ProgressReporter& progress = Progress();
     statusHistory_.clear();
+    xkt::WrittenEnds writtenEnds;  // no file's run trims what an earlier one wrote
     try {
         for (const QString& file : files) {
             xkt::ui::ChangeCurrentDirectory(QCoreApplication::applicationDirPath());
             OpenDialog1->Accept(file);
-            AnalyseChosenFile(OpenDialog1->FileName(), progress);
+            AnalyseChosenFile(OpenDialog1->FileName(), progress, writtenEnds);
         }
     } catch (...) {
         progress.Close();
@@ -214,7 +216,8 @@ void TForm1::OpenFiles(const QStringList& files)
     });
 }
 
-void TForm1::AnalyseChosenFile(const QString& input, xkt::ProgressReporter& progress)
+void TForm1::AnalyseChosenFile(const QString& input, xkt::ProgressReporter& progress,
+                               xkt::WrittenEnds& writtenEnds)
 {
     const BusyCursor busy;
     analysing_ = true;
@@ -237,7 +240,7 @@ void TForm1::AnalyseChosenFile(const QString& input, xkt::ProgressReporter& prog
     try {
         // Relative output names resolve beside the input.
         xkt::ui::ChangeCurrentDirectory(QFileInfo(input).absolutePath());
-        xkt::RunAnalysis(xkt::ui::CoreFileName(input), settings, tap, &tally);
+        xkt::RunAnalysis(xkt::ui::CoreFileName(input), settings, tap, &tally, &writtenEnds);
     } catch (...) {
         const xkt::ui::ErrorDescription error = xkt::ui::DescribeCurrentException();
         outcome.failed = true;

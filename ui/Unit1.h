@@ -12,6 +12,7 @@
 
 #include "ProgressReporter.h"
 #include "ScreenPlacement.h"
+#include "WrittenEnds.h"
 
 class QAction;
 class QMenuBar;
@@ -97,7 +98,7 @@ private:
 
     // What follows a choice: a busy cursor, the window repainted, the chosen file's folder
     // made current, the run, and its outcome in the status line.
-    void AnalyseChosenFile(const QString& input, xkt::ProgressReporter& progress);
+    void AnalyseChosenFile(const QString& input, xkt::ProgressReporter& progress, xkt::WrittenEnds& writtenEnds);
     // The progress window, or a reporter to nobody without one.
     xkt::ProgressReporter& Progress();
     // Handles the window system's pending paints (user input stays queued), so that the

@@ -220,6 +220,22 @@ TEST_F(BatchRunTest, AbsoluteInputsAndRepeatedRunsAppend) {
     EXPECT_EQ(ReadWholeFile(tmp / "UE_RAM.NVR"), test::WorkedExampleDump() + test::WorkedExampleDump());
 }
 
+// The output's first trim, at its later 0x1A, brings the earlier one within 128 bytes of
+// the end; the next input's open must not cut there, which would take back the first
+// input's section after its summary counted it.
+TEST_F(BatchRunTest, ALaterInputNeverTrimsWhatAnEarlierOneWrote) {
+    std::string earlier(200, 'o');
+    earlier[60] = '\x1A';
+    earlier[80] = '\x1A';
+    WriteWholeFile(tmp / "UE_RAM.NVR", earlier);
+    const std::string dump = "UE-1\r\nEND\r\n" + std::string(70, '-') + "\r\n";
+    WriteWholeFile(tmp / "a.xkt", "UE-1\r\nEND\r\n");
+    WriteWholeFile(tmp / "b.xkt", "UE-1\r\nEND\r\n");
+
+    EXPECT_EQ(Run({"a.xkt", "b.xkt"}, tmp.path(), false), 0);
+    EXPECT_EQ(ReadWholeFile(tmp / "UE_RAM.NVR"), earlier.substr(0, 80) + dump + dump);
+}
+
 TEST_F(BatchRunTest, AnInputEndingInsideASectionIsSummarisedAsOpen) {
     WriteWholeFile(tmp / "cut.xkt", "UE-NVRAM\r\n0000: 01");
     EXPECT_EQ(Run({"cut.xkt"}, tmp.path()), 0);

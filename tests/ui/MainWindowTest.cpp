@@ -176,6 +176,7 @@ private slots:
     void droppedFileIsAnalysedAsTheBatchCommandDoes();
     void droppedFilesRunInOrderAndBecomeTheDialogsProposal();
     void onlyLocalFilesAreTakenFromADrop();
+    void aLaterDroppedFileNeverTrimsWhatAnEarlierOneWrote();
 
 private:
     std::string WriteCapture(const std::string& name = "Pelkor.xkt");
@@ -713,6 +714,25 @@ void MainWindowTest::droppedFilesRunInOrderAndBecomeTheDialogsProposal()
     form1().Soubor1->trigger();
     QCOMPARE(chooser_->requests.size(), size_t(1));
     QCOMPARE(chooser_->requests.at(0).fileName, QFile::decodeName((second / "second.xkt").c_str()));
+}
+
+// The output's first trim, at its later 0x1A, brings the earlier one within 128 bytes of
+// the end; the second file's run must not cut there, which would take back the first
+// file's section.
+void MainWindowTest::aLaterDroppedFileNeverTrimsWhatAnEarlierOneWrote()
+{
+    std::string earlier(200, 'o');
+    earlier[60] = '\x1A';
+    earlier[80] = '\x1A';
+    xkt::test::WriteWholeFile(*dir_ / "UE_RAM.NVR", earlier);
+    const std::string dump = "UE-1\r\nEND\r\n";
+    xkt::test::WriteWholeFile(*dir_ / "a.xkt", dump);
+    xkt::test::WriteWholeFile(*dir_ / "b.xkt", dump);
+
+    QVERIFY(Drop(form1(), {UrlOf(*dir_ / "a.xkt"), UrlOf(*dir_ / "b.xkt")}));
+    QTRY_VERIFY(form1().StatusLine->FullText().startsWith(QStringLiteral("b.xkt: ")));
+    QVERIFY(errors_->boxes().empty());
+    QCOMPARE(xkt::test::ReadWholeFile(*dir_ / "UE_RAM.NVR"), earlier.substr(0, 80) + dump + kSeparator + dump + kSeparator);
 }
 
 void MainWindowTest::onlyLocalFilesAreTakenFromADrop()
