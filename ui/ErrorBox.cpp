@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <algorithm>
 #include <QMessageBox>
 #include <exception>
 
@@ -63,9 +67,31 @@ void ShowErrorBox(const QString& message, const QString& informativeText) {
         g_hook(ApplicationTitle(), text, informativeText);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok);
-    box.setInformativeText(informativeText);
+    QMessageBox box;
+    SetUpErrorBox(box, message, informativeText);
     box.exec();
+}
+
+void SetUpErrorBox(QMessageBox& box, const QString& message, const QString& informativeText) {
+    box.setIcon(QMessageBox::Critical);
+    box.setWindowTitle(ApplicationTitle());
+    box.setText(message + u'.');
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setInformativeText(informativeText);
+    // Qt wraps the informative text to the width of the short message above it, which
+    // breaks "Soubor: /path/REGISTR.TXT" after a slash and the reason mid-phrase. The box
+    // is made wide enough for each of its lines to stand whole, up to half the screen;
+    // only a longer line wraps.
+    auto* details = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!details)
+        return;
+    // The label's own width for its lines unwrapped, as it lays them out when wrapping.
+    details->setWordWrap(false);
+    const int unwrapped = details->sizeHint().width();
+    details->setWordWrap(true);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int cap = screen ? screen->availableGeometry().width() / 2 : 640;
+    details->setMinimumWidth(std::min(unwrapped, cap));
 }
 
 ErrorBoxHook SetErrorBoxHook(ErrorBoxHook hook) {

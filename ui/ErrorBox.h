@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QMessageBox;
+
 namespace xkt::ui {
 
 // The application title for a program file name: the name without its folder and without
@@ -33,6 +35,9 @@ QString InformativeText(const ErrorDescription& error);
 // application title, the critical icon and one OK button, and `informativeText` below the
 // message when there is one; returns once it is confirmed.
 void ShowErrorBox(const QString& message, const QString& informativeText = QString());
+
+// Fills `box` as ShowErrorBox shows it, without showing it.
+void SetUpErrorBox(QMessageBox& box, const QString& message, const QString& informativeText);
 
 // Replaces the box by `hook` (title, text, informative text), so that tests see what would
 // have been shown without a modal box. nullptr restores the box. Returns the hook replaced.

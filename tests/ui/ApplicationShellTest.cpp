@@ -211,6 +211,7 @@ void ApplicationShellTest::errorBoxIsCriticalWithOneOkButton()
     QList<QAbstractButton*> buttons;
     QMessageBox::StandardButton okRole = QMessageBox::NoButton;
     bool found = false;
+    QStringList cutLines;  // what shows that informative lines were wrapped
     QTimer::singleShot(0, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
@@ -227,6 +228,17 @@ void ApplicationShellTest::errorBoxIsCriticalWithOneOkButton()
         icon = box->icon();
         buttons = box->buttons();
         okRole = buttons.size() == 1 ? box->standardButton(buttons.first()) : QMessageBox::NoButton;
+        // The file's path and the reason each stand on one line, not wrapped to the width
+        // of the short message above them.
+        if (const auto* details = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            const qsizetype lines = informative.count(u'\n') + 1;
+            const int shownLines = details->contentsRect().height() / QFontMetrics(details->font()).lineSpacing();
+            if (shownLines > lines)
+                cutLines << QStringLiteral("%1 lines shown for %2 in %3 px")
+                                .arg(shownLines).arg(lines).arg(details->contentsRect().width());
+        } else {
+            cutLines << QStringLiteral("(no informative label)");
+        }
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             ok->click();
         else
@@ -240,6 +252,7 @@ void ApplicationShellTest::errorBoxIsCriticalWithOneOkButton()
     QCOMPARE(title, xkt::ui::ApplicationTitle());
     QCOMPARE(text, QStringLiteral("File access denied."));
     QCOMPARE(informative, QStringLiteral("Soubor: /data/REGISTR.TXT\nPříčina: Permission denied"));
+    QVERIFY2(cutLines.isEmpty(), qPrintable(cutLines.join(u'|')));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons.size(), 1);
     QCOMPARE(okRole, QMessageBox::Ok);
@@ -425,6 +438,8 @@ void ApplicationShellTest::filesGivenAtStartAreAnalysedInOrderUntilAnError()
     QVERIFY2(errors_->boxes().at(0).informativeText.startsWith(QStringLiteral("Soubor: ") + missing + u'\n'),
              qPrintable(errors_->boxes().at(0).informativeText));
     QVERIFY2(status.startsWith(QStringLiteral("missing.xkt: zastaveno před analýzou")), qPrintable(status));
+    // The line also says which files the error left unanalysed.
+    QVERIFY2(status.endsWith(QStringLiteral(" Nezpracováno: c.xkt.")), qPrintable(status));
 }
 
 XKT_SHELL_TEST_MAIN(ApplicationShellTest)
