@@ -1,6 +1,7 @@
 #include "RunStatus.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QStringList>
 
 #include "ExtractionSettings.h"
@@ -24,15 +25,31 @@ void ProgressTap::SetPosition(int32_t lineNumber)
 
 namespace {
 
-// A count with the Czech noun form it takes: 1 úsek, 2 až 4 úseky, 0 and 5 on úseků.
+// A number as Czech writes it: digits grouped by threes with a no-break space
+// ("1 200 000"), so that a wrapped line never splits it.
+QString Number(int64_t n)
+{
+    return QLocale(QLocale::Czech, QLocale::CzechRepublic).toString(qlonglong(n));
+}
+
+// The Czech form a word takes after the count n: 1 úsek, 2 až 4 úseky, 0 and 5 on úseků.
+const char16_t* FormFor(int64_t n, const char16_t* one, const char16_t* few, const char16_t* many)
+{
+    return n == 1 ? one : (n >= 2 && n <= 4) ? few : many;
+}
+
 QString Counted(int64_t n, const char16_t* one, const char16_t* few, const char16_t* many)
 {
-    const char16_t* noun = n == 1 ? one : (n >= 2 && n <= 4) ? few : many;
-    return QString::number(n) + u' ' + QString::fromUtf16(noun);
+    return Number(n) + u' ' + QString::fromUtf16(FormFor(n, one, few, many));
 }
 
 QString Sections(int64_t n) { return Counted(n, u"úsek", u"úseky", u"úseků"); }
 QString Lines(int64_t n) { return Counted(n, u"řádek", u"řádky", u"řádků"); }
+// "1 řádek prohledán", "3 řádky prohledány", "5 řádků prohledáno": the participle agrees.
+QString LinesSearched(int64_t n)
+{
+    return Lines(n) + u' ' + QString::fromUtf16(FormFor(n, u"prohledán", u"prohledány", u"prohledáno"));
+}
 
 // The output's name as the run opened it (beside the input when relative).
 QString OutputName(const std::string& fileName)
@@ -80,8 +97,7 @@ QString RunStatusText(const RunOutcome& outcome)
             where = QStringLiteral("zastaveno před prvním řádkem");
         else
             where = QStringLiteral("zastaveno na řádku %1 z %2")
-                        .arg(progress->LineNumber())
-                        .arg(progress->LineCount());
+                        .arg(Number(progress->LineNumber()), Number(progress->LineCount()));
         QString text = prefix + where + QStringLiteral(" – ") + outcome.failure + u'.';
         const QStringList appended = ChannelReports(tally, nullptr);
         if (!appended.isEmpty())
@@ -91,10 +107,22 @@ QString RunStatusText(const RunOutcome& outcome)
 
     if (!tally.AnythingFound()) {
         const int32_t lines = progress ? progress->LineCount() : 0;
-        return prefix + QStringLiteral("nenalezen žádný úsek (") + Lines(lines) +
-               QStringLiteral(" prohledáno). Zkontrolujte značky v Nastavení.");
+        return prefix + QStringLiteral("nenalezen žádný úsek (") + LinesSearched(lines) +
+               QStringLiteral("). Zkontrolujte značky v Nastavení.");
     }
     return prefix + ChannelReports(tally, outcome.settings).join(QStringLiteral("; ")) + u'.';
+}
+
+QString RunStartedText(const QString& inputName)
+{
+    return inputName + QStringLiteral(": probíhá analýza…");
+}
+
+QString NotAnalysedText(const QStringList& inputNames)
+{
+    if (inputNames.isEmpty())
+        return QString();
+    return QStringLiteral(" Nezpracováno: ") + inputNames.join(QStringLiteral(", ")) + u'.';
 }
 
 }  // namespace xkt::ui

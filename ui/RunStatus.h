@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "ProgressReporter.h"
@@ -50,5 +51,13 @@ struct RunOutcome {
 // when no section was found at all, says so and points to the settings; after a failure,
 // where the run stopped and what it had appended until then.
 QString RunStatusText(const RunOutcome& outcome);
+
+// What the status line says from the choice of an input until its run ends, so that the
+// line never shows an earlier run's result as if it were this one's.
+QString RunStartedText(const QString& inputName);
+
+// Appended to the line of a run that failed while later inputs waited: they were not
+// analysed. Empty when none waited.
+QString NotAnalysedText(const QStringList& inputNames);
 
 }  // namespace xkt::ui

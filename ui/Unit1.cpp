@@ -189,14 +189,22 @@ void TForm1::AnalyseFiles(const QStringList& files)
     xkt::ProgressReporter& progress = Progress();
     statusHistory_.clear();
     xkt::WrittenEnds writtenEnds;  // no file's run trims what an earlier one wrote
+    qsizetype next = 0;
     try {
         for (const QString& file : files) {
             xkt::ui::ChangeCurrentDirectory(QCoreApplication::applicationDirPath());
             OpenDialog1->Accept(file);
+            ++next;  // from here on, this file's own line tells how it ended
             AnalyseChosenFile(OpenDialog1->FileName(), progress, writtenEnds);
         }
     } catch (...) {
         progress.Close();
+        // The error box names the file that failed; the line says which ones were left.
+        QStringList left;
+        for (const QString& file : files.mid(next))
+            left << QFileInfo(file).fileName();
+        if (!left.isEmpty() && !statusHistory_.isEmpty())
+            ShowStatus(statusHistory_.takeLast() + xkt::ui::NotAnalysedText(left));
         throw;
     }
     progress.Close();
@@ -221,6 +229,8 @@ void TForm1::AnalyseChosenFile(const QString& input, xkt::ProgressReporter& prog
 {
     const BusyCursor busy;
     analysing_ = true;
+    // Until this run ends, the line must not show the previous one's result as its own.
+    StatusLine->SetFullText(xkt::ui::RunStartedText(QFileInfo(input).fileName()));
     FinishPendingRepaints();
 
     const xkt::ExtractionSettings settings = Form2 ? Form2->Settings() : xkt::ExtractionSettings::Defaults();

@@ -169,6 +169,7 @@ private slots:
 
     void statusLineTellsWhatEachOutputGot();
     void statusLineSaysWhenNothingWasFound();
+    void statusLineNamesTheRunInProgress();
     void longStatusEndsItsSecondLineInAnEllipsis();
     void readOnlyOutputIsNamedInTheErrorBoxAndTheStatusLine();
     void busyCursorFromTheChoiceToTheEndOfTheRun();
@@ -554,7 +555,38 @@ void MainWindowTest::statusLineSaysWhenNothingWasFound()
     form1().Soubor1->trigger();
     QVERIFY(errors_->boxes().empty());
     QCOMPARE(form1().StatusLine->FullText(),
-             QStringLiteral("other.xkt: nenalezen žádný úsek (3 řádky prohledáno). Zkontrolujte značky v Nastavení."));
+             QStringLiteral("other.xkt: nenalezen žádný úsek (3 řádky prohledány). Zkontrolujte značky v Nastavení."));
+}
+
+// From the choice to the end of a run the line names the run in progress, not the result
+// of the one before, which would read as this one's.
+void MainWindowTest::statusLineNamesTheRunInProgress()
+{
+    Answer(WriteCapture());
+    form1().Soubor1->trigger();
+    QVERIFY(form1().StatusLine->FullText().startsWith(QStringLiteral("Pelkor.xkt: REGISTR.TXT")));
+
+    struct ProgressSeesStatus : TForm3 {
+        using TForm3::TForm3;
+        const xkt::ui::TwoLineLabel* line = nullptr;
+        QString whenCounted;
+        void SetMaximum(int32_t lineCount) override
+        {
+            TForm3::SetMaximum(lineCount);
+            whenCounted = line->FullText();
+        }
+    };
+    ProgressSeesStatus progress(&form1());
+    progress.line = form1().StatusLine;
+    form1().SetForms(form2_.get(), &progress);
+    const std::string other = *dir_ / "jiný záznam.xkt";
+    xkt::test::WriteWholeFile(other, Lines({1, 3, 6}));
+    Answer(other);
+    form1().Soubor1->trigger();
+    form1().SetForms(form2_.get(), form3_.get());
+
+    QCOMPARE(progress.whenCounted, QStringLiteral("jiný záznam.xkt: probíhá analýza…"));
+    QVERIFY(form1().StatusLine->FullText().startsWith(QStringLiteral("jiný záznam.xkt: nenalezen žádný úsek")));
 }
 
 void MainWindowTest::longStatusEndsItsSecondLineInAnEllipsis()

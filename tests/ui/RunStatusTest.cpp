@@ -57,7 +57,10 @@ private slots:
     void countsTakeTheirCzechForms();
     void namesOutputsThatGotNothing();
     void tellsOfASectionLeftOpen();
+    void nothingFoundPointsToTheSettings_data();
     void nothingFoundPointsToTheSettings();
+    void largeCountsAreGroupedByThousands();
+    void runningAndUnanalysedInputs();
     void failureSaysWhereTheRunStopped();
 };
 
@@ -102,11 +105,45 @@ void RunStatusTest::tellsOfASectionLeftOpen()
              qPrintable(run.Text()));
 }
 
+void RunStatusTest::nothingFoundPointsToTheSettings_data()
+{
+    // The participle agrees with the count as the noun does.
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("searched");
+    QTest::newRow("none") << 0 << QStringLiteral("0 řádků prohledáno");
+    QTest::newRow("one") << 1 << QStringLiteral("1 řádek prohledán");
+    QTest::newRow("three") << 3 << QStringLiteral("3 řádky prohledány");
+    QTest::newRow("five") << 5 << QStringLiteral("5 řádků prohledáno");
+    QTest::newRow("thousands") << 1200000 << QStringLiteral("1\u00A0200\u00A0000 řádků prohledáno");
+}
+
 void RunStatusTest::nothingFoundPointsToTheSettings()
 {
-    Run run(0, 0);
-    QCOMPARE(run.Text(),
-             QStringLiteral("in.xkt: nenalezen žádný úsek (0 řádků prohledáno). Zkontrolujte značky v Nastavení."));
+    QFETCH(int, lines);
+    QFETCH(QString, searched);
+    Run run(lines, 0);
+    QCOMPARE(run.Text(), QStringLiteral("in.xkt: nenalezen žádný úsek (") + searched +
+                             QStringLiteral("). Zkontrolujte značky v Nastavení."));
+}
+
+void RunStatusTest::largeCountsAreGroupedByThousands()
+{
+    Run run(2500000, 2500000);
+    run.Append(xkt::Channel::RegisterListing, 60000, 20, "REGISTR.TXT");
+    QVERIFY2(run.Text().startsWith(QStringLiteral("in.xkt: REGISTR.TXT: 60\u00A0000 úseků, 1\u00A0200\u00A0000 řádků;")),
+             qPrintable(run.Text()));
+    Run stopped(2500000, 1234567);
+    QVERIFY2(stopped.Text(true, QStringLiteral("Disk full"))
+                 .startsWith(QStringLiteral("in.xkt: zastaveno na řádku 1\u00A0234\u00A0567 z 2\u00A0500\u00A0000 – ")),
+             qPrintable(stopped.Text(true, QStringLiteral("Disk full"))));
+}
+
+void RunStatusTest::runningAndUnanalysedInputs()
+{
+    QCOMPARE(xkt::ui::RunStartedText(QStringLiteral("Záznam č.1.xkt")), QStringLiteral("Záznam č.1.xkt: probíhá analýza…"));
+    QCOMPARE(xkt::ui::NotAnalysedText({}), QString());
+    QCOMPARE(xkt::ui::NotAnalysedText({QStringLiteral("b.xkt"), QStringLiteral("c d.xkt")}),
+             QStringLiteral(" Nezpracováno: b.xkt, c d.xkt."));
 }
 
 void RunStatusTest::failureSaysWhereTheRunStopped()
