@@ -38,9 +38,10 @@ const char16_t* FormFor(int64_t n, const char16_t* one, const char16_t* few, con
     return n == 1 ? one : (n >= 2 && n <= 4) ? few : many;
 }
 
+// A no-break space after the number: a wrapped line never ends in "3" with "úseky" below.
 QString Counted(int64_t n, const char16_t* one, const char16_t* few, const char16_t* many)
 {
-    return Number(n) + u' ' + QString::fromUtf16(FormFor(n, one, few, many));
+    return Number(n) + QChar(0x00A0) + QString::fromUtf16(FormFor(n, one, few, many));
 }
 
 QString Sections(int64_t n) { return Counted(n, u"úsek", u"úseky", u"úseků"); }

@@ -539,7 +539,7 @@ void MainWindowTest::statusLineTellsWhatEachOutputGot()
     form1().Soubor1->trigger();
     QVERIFY(errors_->boxes().empty());
     QCOMPARE(form1().StatusLine->FullText(),
-             QStringLiteral("Pelkor.xkt: REGISTR.TXT: 1 úsek, 3 řádky; UE_RAM.NVR: 1 úsek, 4 řádky; "
+             QStringLiteral("Pelkor.xkt: REGISTR.TXT: 1\u00A0úsek, 3\u00A0řádky; UE_RAM.NVR: 1\u00A0úsek, 4\u00A0řádky; "
                             "UE_RAM.TXT: nic nenalezeno."));
     // A cancelled choice leaves the last run's line.
     chooser_->answer.reset();
@@ -555,7 +555,7 @@ void MainWindowTest::statusLineSaysWhenNothingWasFound()
     form1().Soubor1->trigger();
     QVERIFY(errors_->boxes().empty());
     QCOMPARE(form1().StatusLine->FullText(),
-             QStringLiteral("other.xkt: nenalezen žádný úsek (3 řádky prohledány). Zkontrolujte značky v Nastavení."));
+             QStringLiteral("other.xkt: nenalezen žádný úsek (3\u00A0řádky prohledány). Zkontrolujte značky v Nastavení."));
 }
 
 // From the choice to the end of a run the line names the run in progress, not the result

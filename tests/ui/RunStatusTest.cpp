@@ -69,11 +69,11 @@ void RunStatusTest::countsTakeTheirCzechForms_data()
     QTest::addColumn<int>("sections");
     QTest::addColumn<int>("lines");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("one") << 1 << 1 << QStringLiteral("1 úsek, 1 řádek");
-    QTest::newRow("two to four") << 2 << 4 << QStringLiteral("2 úseky, 8 řádků");
-    QTest::newRow("four") << 4 << 1 << QStringLiteral("4 úseky, 4 řádky");
-    QTest::newRow("five on") << 5 << 1 << QStringLiteral("5 úseků, 5 řádků");
-    QTest::newRow("twenty-two") << 22 << 1 << QStringLiteral("22 úseků, 22 řádků");
+    QTest::newRow("one") << 1 << 1 << QStringLiteral("1\u00A0úsek, 1\u00A0řádek");
+    QTest::newRow("two to four") << 2 << 4 << QStringLiteral("2\u00A0úseky, 8\u00A0řádků");
+    QTest::newRow("four") << 4 << 1 << QStringLiteral("4\u00A0úseky, 4\u00A0řádky");
+    QTest::newRow("five on") << 5 << 1 << QStringLiteral("5\u00A0úseků, 5\u00A0řádků");
+    QTest::newRow("twenty-two") << 22 << 1 << QStringLiteral("22\u00A0úseků, 22\u00A0řádků");
 }
 
 void RunStatusTest::countsTakeTheirCzechForms()
@@ -91,7 +91,7 @@ void RunStatusTest::namesOutputsThatGotNothing()
     Run run(9, 9);
     run.settings.nvRamTextListing.outputFileName = "V\xDDPIS.TXT";  // Windows-1250 "VÝPIS.TXT"
     run.Append(xkt::Channel::NvRamDump, 1, 3, "dump/UE_RAM.NVR");
-    QCOMPARE(run.Text(), QStringLiteral("in.xkt: REGISTR.TXT: nic nenalezeno; dump/UE_RAM.NVR: 1 úsek, 3 řádky; "
+    QCOMPARE(run.Text(), QStringLiteral("in.xkt: REGISTR.TXT: nic nenalezeno; dump/UE_RAM.NVR: 1\u00A0úsek, 3\u00A0řádky; "
                                         "VÝPIS.TXT: nic nenalezeno."));
 }
 
@@ -101,7 +101,7 @@ void RunStatusTest::tellsOfASectionLeftOpen()
     run.tally.SectionStarted(xkt::Channel::NvRamTextListing, "UE_RAM.TXT");
     run.tally.LineCopied(xkt::Channel::NvRamTextListing);
     run.tally.SectionLeftOpen(xkt::Channel::NvRamTextListing);
-    QVERIFY2(run.Text().endsWith(QStringLiteral("UE_RAM.TXT: 1 úsek, 1 řádek (poslední neukončen).")),
+    QVERIFY2(run.Text().endsWith(QStringLiteral("UE_RAM.TXT: 1\u00A0úsek, 1\u00A0řádek (poslední neukončen).")),
              qPrintable(run.Text()));
 }
 
@@ -110,11 +110,11 @@ void RunStatusTest::nothingFoundPointsToTheSettings_data()
     // The participle agrees with the count as the noun does.
     QTest::addColumn<int>("lines");
     QTest::addColumn<QString>("searched");
-    QTest::newRow("none") << 0 << QStringLiteral("0 řádků prohledáno");
-    QTest::newRow("one") << 1 << QStringLiteral("1 řádek prohledán");
-    QTest::newRow("three") << 3 << QStringLiteral("3 řádky prohledány");
-    QTest::newRow("five") << 5 << QStringLiteral("5 řádků prohledáno");
-    QTest::newRow("thousands") << 1200000 << QStringLiteral("1\u00A0200\u00A0000 řádků prohledáno");
+    QTest::newRow("none") << 0 << QStringLiteral("0\u00A0řádků prohledáno");
+    QTest::newRow("one") << 1 << QStringLiteral("1\u00A0řádek prohledán");
+    QTest::newRow("three") << 3 << QStringLiteral("3\u00A0řádky prohledány");
+    QTest::newRow("five") << 5 << QStringLiteral("5\u00A0řádků prohledáno");
+    QTest::newRow("thousands") << 1200000 << QStringLiteral("1\u00A0200\u00A0000\u00A0řádků prohledáno");
 }
 
 void RunStatusTest::nothingFoundPointsToTheSettings()
@@ -130,7 +130,7 @@ void RunStatusTest::largeCountsAreGroupedByThousands()
 {
     Run run(2500000, 2500000);
     run.Append(xkt::Channel::RegisterListing, 60000, 20, "REGISTR.TXT");
-    QVERIFY2(run.Text().startsWith(QStringLiteral("in.xkt: REGISTR.TXT: 60\u00A0000 úseků, 1\u00A0200\u00A0000 řádků;")),
+    QVERIFY2(run.Text().startsWith(QStringLiteral("in.xkt: REGISTR.TXT: 60\u00A0000\u00A0úseků, 1\u00A0200\u00A0000\u00A0řádků;")),
              qPrintable(run.Text()));
     Run stopped(2500000, 1234567);
     QVERIFY2(stopped.Text(true, QStringLiteral("Disk full"))
@@ -159,7 +159,7 @@ void RunStatusTest::failureSaysWhereTheRunStopped()
     midway.Append(xkt::Channel::RegisterListing, 1, 3, "REGISTR.TXT");
     QCOMPARE(midway.Text(true, failure),
              QStringLiteral("in.xkt: zastaveno na řádku 5 z 7 – File access denied: UE_RAM.NVR. "
-                            "Dosud zapsáno: REGISTR.TXT: 1 úsek, 3 řádky."));
+                            "Dosud zapsáno: REGISTR.TXT: 1\u00A0úsek, 3\u00A0řádky."));
 }
 
 QTEST_GUILESS_MAIN(RunStatusTest)
