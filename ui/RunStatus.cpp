@@ -83,7 +83,9 @@ QStringList ChannelReports(const xkt::SectionTally& tally, const xkt::Extraction
 
 }  // namespace
 
-QString RunStatusText(const RunOutcome& outcome)
+namespace {
+
+QString StatusBody(const RunOutcome& outcome)
 {
     const QString prefix = outcome.inputName + QStringLiteral(": ");
     const xkt::SectionTally empty;
@@ -112,6 +114,18 @@ QString RunStatusText(const RunOutcome& outcome)
                QStringLiteral("). Zkontrolujte značky v Nastavení.");
     }
     return prefix + ChannelReports(tally, outcome.settings).join(QStringLiteral("; ")) + u'.';
+}
+
+}  // namespace
+
+QString RunStatusText(const RunOutcome& outcome)
+{
+    QString text = StatusBody(outcome);
+    // Otherwise a user who set the markers and output names, restarted the program and
+    // dropped a capture finds sections in files named by the defaults, with no word why.
+    if (outcome.storedSettingsNotLoaded)
+        text += QStringLiteral(" Použito výchozí nastavení; uložené platí až po otevření Nastavení.");
+    return text;
 }
 
 QString RunStartedText(const QString& inputName)

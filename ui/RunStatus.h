@@ -45,11 +45,14 @@ struct RunOutcome {
     const ProgressTap* progress = nullptr;
     bool failed = false;
     QString failure;               // the error's message and, where known, its file
+    // The run used the defaults while a settings file waited to be loaded by the dialog.
+    bool storedSettingsNotLoaded = false;
 };
 
 // One line: per output file the sections and lines appended, or that nothing was found;
 // when no section was found at all, says so and points to the settings; after a failure,
-// where the run stopped and what it had appended until then.
+// where the run stopped and what it had appended until then. A run that used the defaults
+// while stored settings had not been loaded yet says so.
 QString RunStatusText(const RunOutcome& outcome);
 
 // What the status line says from the choice of an input until its run ends, so that the

@@ -27,6 +27,7 @@
 #include "InOutError.h"
 #include "RunStatus.h"
 #include "SectionTally.h"
+#include "SettingsLocation.h"
 #include "SystemErrors.h"
 #include "TColor.h"
 #include "TwoLineLabel.h"
@@ -63,6 +64,12 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
+
+// Whether a settings file is there for the dialog to load (looked at, not read).
+bool StoredSettingsExist()
+{
+    return QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(xkt::SettingsFilePath())));
+}
 
 // The local files among `urls`, in their order.
 QStringList LocalFiles(const QList<QUrl>& urls)
@@ -241,6 +248,7 @@ void TForm1::AnalyseChosenFile(const QString& input, xkt::ProgressReporter& prog
     outcome.settings = &settings;
     outcome.tally = &tally;
     outcome.progress = &tap;
+    outcome.storedSettingsNotLoaded = Form2 && !Form2->ShownSinceStart() && StoredSettingsExist();
     // Files dropped meanwhile follow once the command is over, also after an error.
     auto finish = [&] {
         ShowStatus(xkt::ui::RunStatusText(outcome));

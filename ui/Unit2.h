@@ -39,6 +39,9 @@ public:
     // every hiding, however the dialog closes, writes the file. A failure is shown in the
     // error box and the showing or closing goes ahead.
     void setVisible(bool visible) override;
+    // Whether the dialog has been shown since the program started: until then the controls
+    // hold the defaults, whatever the settings file says.
+    bool ShownSinceStart() const { return shownBefore_; }
 
     // The control that holds a setting.
     TSpinEdit* SpinEditOf(const xkt::SettingsField& field) const;

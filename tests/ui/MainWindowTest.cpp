@@ -362,6 +362,17 @@ void MainWindowTest::runUsesTheDefaultsUntilTheDialogHasBeenShown()
     QVERIFY(errors_->boxes().empty());
     QVERIFY(xkt::test::PathExists(*dir_ / "REGISTR.TXT"));
     QVERIFY(!xkt::test::PathExists(*dir_ / "OTHER.TXT"));
+    // The status line says why the stored output name was not used.
+    const QString hint = QStringLiteral(" Použito výchozí nastavení; uložené platí až po otevření Nastavení.");
+    QVERIFY2(form1().StatusLine->FullText().endsWith(hint), qPrintable(form1().StatusLine->FullText()));
+
+    // Once the dialog has loaded the file, runs use it and the line says nothing more.
+    form2_->show();
+    form2_->hide();
+    form1().Soubor1->trigger();
+    QVERIFY(errors_->boxes().empty());
+    QVERIFY(xkt::test::PathExists(*dir_ / "OTHER.TXT"));
+    QVERIFY2(!form1().StatusLine->FullText().contains(hint), qPrintable(form1().StatusLine->FullText()));
 }
 
 void MainWindowTest::runProcessesNoEventsAfterShowingTheProgress()

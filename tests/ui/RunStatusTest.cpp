@@ -60,6 +60,7 @@ private slots:
     void nothingFoundPointsToTheSettings_data();
     void nothingFoundPointsToTheSettings();
     void largeCountsAreGroupedByThousands();
+    void defaultsUsedOverStoredSettingsAreNamed();
     void runningAndUnanalysedInputs();
     void failureSaysWhereTheRunStopped();
 };
@@ -136,6 +137,29 @@ void RunStatusTest::largeCountsAreGroupedByThousands()
     QVERIFY2(stopped.Text(true, QStringLiteral("Disk full"))
                  .startsWith(QStringLiteral("in.xkt: zastaveno na řádku 1\u00A0234\u00A0567 z 2\u00A0500\u00A0000 – ")),
              qPrintable(stopped.Text(true, QStringLiteral("Disk full"))));
+}
+
+void RunStatusTest::defaultsUsedOverStoredSettingsAreNamed()
+{
+    const QString hint = QStringLiteral(" Použito výchozí nastavení; uložené platí až po otevření Nastavení.");
+    Run found(5, 5);
+    found.Append(xkt::Channel::RegisterListing, 1, 3, "REGISTR.TXT");
+    Run nothing(5, 5);
+    Run failed(5, 2);
+    for (Run* run : {&found, &nothing, &failed}) {
+        const bool fails = run == &failed;
+        const QString plain = run->Text(fails, QStringLiteral("Disk full"));
+        QVERIFY2(!plain.contains(hint), qPrintable(plain));
+        xkt::ui::RunOutcome outcome;
+        outcome.inputName = QStringLiteral("in.xkt");
+        outcome.settings = &run->settings;
+        outcome.tally = &run->tally;
+        outcome.progress = &run->tap;
+        outcome.failed = fails;
+        outcome.failure = QStringLiteral("Disk full");
+        outcome.storedSettingsNotLoaded = true;
+        QCOMPARE(xkt::ui::RunStatusText(outcome), plain + hint);
+    }
 }
 
 void RunStatusTest::runningAndUnanalysedInputs()
