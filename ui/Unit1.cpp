@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "Analysis.h"
@@ -65,10 +66,16 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// Whether a settings file is there for the dialog to load (looked at, not read).
+// Whether a settings file is there for the dialog to load (looked at, not read). Without
+// a home folder there is none, and the run goes on: only the dialog reports that.
 bool StoredSettingsExist()
 {
-    return QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(xkt::SettingsFilePath())));
+    try {
+        const std::string file = xkt::SettingsFileToRead(xkt::SettingsFilePath());
+        return QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(file)));
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // The local files among `urls`, in their order.
