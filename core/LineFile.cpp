@@ -106,7 +106,9 @@ void LineFile::Open(OpenHow how) {
     if (!bound_) throw EInOutError(ioerr::kFileNotBound);
     const Mode mode = how == OpenHow::Read ? Mode::Reading : Mode::Writing;
     if (name_.empty()) {
-        Opened(mode, file_.OpenStandard(how));
+        const FileKind kind = file_.OpenStandard(how);
+        if (mode == Mode::Writing && kind == FileKind::Disk) ClaimStandardOutput();
+        Opened(mode, kind);
         return;
     }
     bool appends = false;
@@ -138,6 +140,18 @@ void LineFile::Opened(Mode mode, FileKind kind) {
     mode_ = mode;
 }
 
+// Standard output is a regular file here: one that the command also writes by name would be
+// cut by that name's trim, or written over at the descriptor's older offset.
+void LineFile::ClaimStandardOutput() {
+    FileIdentity identity;
+    if (!writtenEnds_ || !file_.Identity(identity)) return;
+    if (writtenEnds_->Wrote(identity)) {
+        file_.CloseQuietly();
+        throw EInOutError(ioerr::kSharingViolation, name_);
+    }
+    writtenEnds_->RecordStandardOutput(identity);
+}
+
 // The Ctrl-Z trim: cut the file at the first 0x1A among its last 128 bytes, but never
 // before the end of what this run wrote to it. A failure closes the file again: an open
 // that fails holds nothing.
@@ -146,7 +160,10 @@ void LineFile::Trim() {
         const uint64_t size = file_.Size();
         uint64_t start = size > kBufferSize ? size - kBufferSize : 0;
         FileIdentity identity;
-        if (writtenEnds_ && file_.Identity(identity)) start = std::max(start, writtenEnds_->KeptLength(identity, size));
+        if (writtenEnds_ && file_.Identity(identity)) {
+            if (writtenEnds_->IsStandardOutput(identity)) throw EInOutError(ioerr::kSharingViolation, name_);
+            start = std::max(start, writtenEnds_->KeptLength(identity, size));
+        }
         uint64_t end = size;
         if (start < size) {
             const size_t got = file_.ReadAt(start, buf(), static_cast<size_t>(size - start));

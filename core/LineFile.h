@@ -125,7 +125,10 @@ public:
 
     // The LineFiles of one command's analysis runs share `ends` (null: none), where their
     // writing to each file ended: a later open of that file for appending then never cuts
-    // it before that end, so that no trim takes back lines they wrote.
+    // it before that end, so that no trim takes back lines they wrote. Standard output,
+    // when it is a regular file, is written at its descriptor's offset, which neither
+    // follows nor keeps such an end: while `ends` is shared, it and a name of the same file
+    // are never both written, and the open that would do it fails with 32.
     void ShareWrittenEnds(WrittenEnds* ends) { writtenEnds_ = ends; }
 
     // Whether this process has standard streams that an empty name can stand for. A
@@ -138,6 +141,7 @@ private:
     void Open(OpenHow how);
     void Opened(Mode mode, FileKind kind);  // the state of a LineFile just opened
     void Trim();                // the Ctrl-Z trim of a disk file opened for appending
+    void ClaimStandardOutput(); // standard output, a disk file, is opened for writing
     bool Refill();              // false when no byte of content is left
     bool AtEndOfFileSlow();
     size_t FindCr() const;

@@ -63,7 +63,8 @@ public:
     size_t ReadAt(uint64_t offset, char* buf, size_t n);
     void CutAt(uint64_t length);
     void WriteFrom(uint64_t offset);
-    // Which file is open (a regular file opened by name); false when the system cannot tell.
+    // Which file is open (a regular file, by name or as standard output); false when the
+    // system cannot tell.
     bool Identity(FileIdentity& file);
 
     // Closes the file (a standard stream stays open). Nothing is held afterwards, also

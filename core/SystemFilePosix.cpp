@@ -213,6 +213,8 @@ FileKind SystemFile::OpenStandard(OpenHow how) {
     pipe_ = S_ISFIFO(st.st_mode);
     writeOffset_ = -1;
     size_ = 0;
+    regular_ = S_ISREG(st.st_mode);
+    identity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return KindOf(st);
 }
 

@@ -6,6 +6,10 @@
 // one that lay further back, within 128 bytes of the end; a later open would then cut
 // there and take back the sections written since. A file is known by its identity, so
 // that two names of one file (a link, "./A.TXT") are one file here too.
+//
+// It also knows which file standard output is, once a section went there: that file is
+// written at the descriptor's own offset, which knows nothing of the ends above, so it is
+// never also written by name in the same command (LineFile refuses that with 32).
 #pragma once
 
 #include <cstdint>
@@ -41,12 +45,28 @@ public:
         return 0;
     }
 
+    // Whether `file` was written by name.
+    bool Wrote(const FileIdentity& file) const {
+        for (const Entry& e : entries_)
+            if (e.file == file) return true;
+        return false;
+    }
+
+    // Standard output, a regular file, is `file`.
+    void RecordStandardOutput(const FileIdentity& file) {
+        standardOutput_ = file;
+        hasStandardOutput_ = true;
+    }
+    bool IsStandardOutput(const FileIdentity& file) const { return hasStandardOutput_ && standardOutput_ == file; }
+
 private:
     struct Entry {
         FileIdentity file;
         uint64_t end;
     };
     std::vector<Entry> entries_;  // a few files, mostly three: a search is cheapest
+    FileIdentity standardOutput_;
+    bool hasStandardOutput_ = false;
 };
 
 }  // namespace xkt

@@ -180,5 +180,44 @@ TEST_F(BatchFaultsTest, StandardOutputTakesPartInTheSharingRules) {
     }
 }
 
+// Standard output is written at its descriptor's offset: redirected onto an output that a
+// channel also writes, one after the other, its section would be written over the other's,
+// or the other's open would trim it away. Whichever of the two comes second fails with 32.
+TEST_F(BatchFaultsTest, StandardOutputAndANameOfTheSameFileAreNotBothWritten) {
+    WriteWholeFile(tmp / "s.ini", "[ValueSave]\r\nEdit3_Text=\r\nEdit5_Text=REGISTR.TXT\r\n");
+    const std::string registers = "ONE" + std::string(17, ' ') + "CALL - REGISTER\r\n   / end\r\n";
+    const std::string dump = "UE-1\r\nEND\r\n";
+    const std::string separator = std::string(70, '-') + "\r\n";
+    struct Case {
+        const char* what;
+        std::string before;  // REGISTR.TXT before the run
+        bool appends;
+        std::string input;
+        std::string err;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"> REGISTR.TXT, standard output first", "", false, registers + dump + registers,
+         "xktcut-batch: in.xkt: I/O error 32. (REGISTR.TXT)\n", "ONE" + std::string(17, ' ') + "CALL - REGISTER\r\n" + separator},
+        {"> REGISTR.TXT, the name first", "", false, dump + registers,
+         "xktcut-batch: in.xkt: I/O error 32. (standard output)\n", "UE-1\r\nEND\r\n" + separator},
+        {">> REGISTR.TXT ending in a Ctrl-Z, standard output first", "old\x1A", true, registers + dump,
+         "xktcut-batch: in.xkt: I/O error 32. (REGISTR.TXT)\n",
+         "old\x1AONE" + std::string(17, ' ') + "CALL - REGISTER\r\n" + separator},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteWholeFile(tmp / "in.xkt", c.input);
+        WriteWholeFile(tmp / "REGISTR.TXT", c.before);
+        test::CommandSetup setup;
+        setup.stdoutFile = tmp / "REGISTR.TXT";
+        setup.stdoutAppends = c.appends;
+        const test::CommandResult r = Batch({"-q", "-s", "s.ini", "in.xkt"}, setup);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(ReadWholeFile(tmp / "REGISTR.TXT"), c.after);
+    }
+}
+
 }  // namespace
 }  // namespace xkt
