@@ -222,18 +222,31 @@ TEST_F(BatchRunTest, AbsoluteInputsAndRepeatedRunsAppend) {
 
 // The output's first trim, at its later 0x1A, brings the earlier one within 128 bytes of
 // the end; the next input's open must not cut there, which would take back the first
-// input's section after its summary counted it.
+// input's section after its summary counted it, or after its run ended with an error.
 TEST_F(BatchRunTest, ALaterInputNeverTrimsWhatAnEarlierOneWrote) {
     std::string earlier(200, 'o');
     earlier[60] = '\x1A';
     earlier[80] = '\x1A';
-    WriteWholeFile(tmp / "UE_RAM.NVR", earlier);
     const std::string dump = "UE-1\r\nEND\r\n" + std::string(70, '-') + "\r\n";
-    WriteWholeFile(tmp / "a.xkt", "UE-1\r\nEND\r\n");
-    WriteWholeFile(tmp / "b.xkt", "UE-1\r\nEND\r\n");
-
-    EXPECT_EQ(Run({"a.xkt", "b.xkt"}, tmp.path(), false), 0);
-    EXPECT_EQ(ReadWholeFile(tmp / "UE_RAM.NVR"), earlier.substr(0, 80) + dump + dump);
+    ExtractionSettings settings = ExtractionSettings::Defaults();
+    settings.registerListing.outputFileName = "a.xkt";  // the first input, open while it is read: 32
+    struct Case {
+        const char* what;
+        std::string first;
+        int status;
+    };
+    const Case cases[] = {
+        {"both inputs analysed", "UE-1\r\nEND\r\n", 0},
+        {"the first input ends with an error", "UE-1\r\nEND\r\nTWO" + std::string(17, ' ') + "CALL - REGISTER\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteWholeFile(tmp / "UE_RAM.NVR", earlier);
+        WriteWholeFile(tmp / "a.xkt", c.first);
+        WriteWholeFile(tmp / "b.xkt", "UE-1\r\nEND\r\n");
+        EXPECT_EQ(Run({"a.xkt", "b.xkt"}, tmp.path(), false, settings), c.status);
+        EXPECT_EQ(ReadWholeFile(tmp / "UE_RAM.NVR"), earlier.substr(0, 80) + dump + dump);
+    }
 }
 
 TEST_F(BatchRunTest, AnInputEndingInsideASectionIsSummarisedAsOpen) {
