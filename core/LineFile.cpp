@@ -153,7 +153,7 @@ void LineFile::ClaimStandardOutput() {
 }
 
 // The Ctrl-Z trim: cut the file at the first 0x1A among its last 128 bytes, but never
-// before the end of what this run wrote to it. A failure closes the file again: an open
+// before the end of what this command wrote to it. A failure closes the file again: an open
 // that fails holds nothing.
 void LineFile::Trim() {
     try {

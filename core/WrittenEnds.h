@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace xkt {
@@ -29,44 +31,40 @@ class WrittenEnds {
 public:
     // The writing to `file` ended at offset `end`.
     void Record(const FileIdentity& file, uint64_t end) {
-        for (Entry& e : entries_)
-            if (e.file == file) {
-                e.end = end;
-                return;
-            }
-        entries_.push_back({file, end});
+        if (Entry* e = Find(file))
+            e->end = end;
+        else
+            entries_.push_back({file, end});
     }
 
     // The length of `file`'s start that a trim leaves alone: where the writing to it ended,
     // while the file, now `size` bytes long, still reaches that far; else 0.
     uint64_t KeptLength(const FileIdentity& file, uint64_t size) const {
-        for (const Entry& e : entries_)
-            if (e.file == file) return size >= e.end ? e.end : 0;
-        return 0;
+        const Entry* e = Find(file);
+        return e && size >= e->end ? e->end : 0;
     }
 
     // Whether `file` was written by name.
-    bool Wrote(const FileIdentity& file) const {
-        for (const Entry& e : entries_)
-            if (e.file == file) return true;
-        return false;
-    }
+    bool Wrote(const FileIdentity& file) const { return Find(file) != nullptr; }
 
     // Standard output, a regular file, is `file`.
-    void RecordStandardOutput(const FileIdentity& file) {
-        standardOutput_ = file;
-        hasStandardOutput_ = true;
-    }
-    bool IsStandardOutput(const FileIdentity& file) const { return hasStandardOutput_ && standardOutput_ == file; }
+    void RecordStandardOutput(const FileIdentity& file) { standardOutput_ = file; }
+    bool IsStandardOutput(const FileIdentity& file) const { return standardOutput_ == file; }
 
 private:
     struct Entry {
         FileIdentity file;
         uint64_t end;
     };
+    const Entry* Find(const FileIdentity& file) const {
+        for (const Entry& e : entries_)
+            if (e.file == file) return &e;
+        return nullptr;
+    }
+    Entry* Find(const FileIdentity& file) { return const_cast<Entry*>(std::as_const(*this).Find(file)); }
+
     std::vector<Entry> entries_;  // a few files, mostly three: a search is cheapest
-    FileIdentity standardOutput_;
-    bool hasStandardOutput_ = false;
+    std::optional<FileIdentity> standardOutput_;
 };
 
 }  // namespace xkt
